@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace Corvane::Core::Diagnostics {
+
+// The opt-in diagnostics log: one file per run in the logs folder, one scrubbed,
+// timestamped line per event, and the crash reports beside it. Process-wide and
+// callable from any thread.
+class DiagnosticLog
+{
+public:
+    DiagnosticLog() = delete;
+
+    static bool isOn();
+    // Full path of the open log file; none while the log is off.
+    static std::optional<QString> path();
+
+    static std::optional<QString> turnOn(const std::optional<QString> &folder = std::nullopt);
+    static void turnOff();
+
+    static void write(const QString &category, const QString &text);
+    static void error(const QString &category, const QString &what, const std::exception_ptr &error);
+    static void error(const QString &category, const QString &what, const std::exception &error);
+
+    static QString describe(const std::exception_ptr &error);
+    static QString describe(const std::exception &error);
+
+    static std::optional<QString> saveCrash(const QString &report,
+                                            const std::optional<QString> &folder = std::nullopt);
+
+    static bool isAskedFor(const std::optional<QString> &value);
+    static QString appName();
+
+    static void prune(const QString &folder, const QString &prefix, int keep);
+};
+
+} // namespace Corvane::Core::Diagnostics

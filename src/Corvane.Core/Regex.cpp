@@ -1,0 +1,218 @@
+#include "Regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+namespace Corvane::Core {
+
+namespace {
+
+struct CodeDeleter
+{
+    void operator()(pcre2_code *code) const { pcre2_code_free(code); }
+};
+struct MatchDataDeleter
+{
+    void operator()(pcre2_match_data *data) const { pcre2_match_data_free(data); }
+};
+struct MatchContextDeleter
+{
+    void operator()(pcre2_match_context *context) const { pcre2_match_context_free(context); }
+};
+struct JitStackDeleter
+{
+    void operator()(pcre2_jit_stack *stack) const { pcre2_jit_stack_free(stack); }
+};
+
+QString pcreMessage(int code)
+{
+    PCRE2_UCHAR buffer[256];
+    const int length = pcre2_get_error_message(code, buffer, sizeof buffer / sizeof buffer[0]);
+    if (length < 0)
+        return QStringLiteral("error %1").arg(code);
+    return QString(reinterpret_cast<const QChar *>(buffer), length);
+}
+
+// Each thread that matches gets a JIT stack large enough for deep backtracking.
+pcre2_jit_stack *threadJitStack()
+{
+    thread_local std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack(
+        pcre2_jit_stack_create(32 * 1024, 4 * 1024 * 1024, nullptr));
+    return stack.get();
+}
+
+// A replacement template split once into literal runs and group references.
+struct ReplacementPart
+{
+    QString literal;
+    int group = -1; // -1: literal
+};
+
+} // namespace
+
+struct Regex::Private
+{
+    QString pattern;
+    std::unique_ptr<pcre2_code, CodeDeleter> code;
+    std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
+    bool jit = false;
+    QString error;
+    qsizetype errorOffset = -1;
+};
+
+Regex::Regex(const QString &pattern, Options options, Limits limits)
+    : d(std::make_unique<Private>())
+{
+    d->pattern = pattern;
+    uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+    if (options & IgnoreCase)
+        flags |= PCRE2_CASELESS;
+    if (options & DotAll)
+        flags |= PCRE2_DOTALL;
+    if (options & Multiline)
+        flags |= PCRE2_MULTILINE;
+
+    int errorCode = 0;
+    PCRE2_SIZE offset = 0;
+    d->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                                flags, &errorCode, &offset, nullptr));
+    if (!d->code) {
+        d->error = pcreMessage(errorCode);
+        d->errorOffset = qsizetype(offset);
+        return;
+    }
+    d->jit = pcre2_jit_compile(d->code.get(), PCRE2_JIT_COMPLETE) == 0;
+    d->context.reset(pcre2_match_context_create(nullptr));
+    // The callback hands each matching thread its own stack, so the shared
+    // context is never written after construction.
+    if (d->jit)
+        pcre2_jit_stack_assign(d->context.get(), [](void *) { return threadJitStack(); }, nullptr);
+    if (limits.match)
+        pcre2_set_match_limit(d->context.get(), limits.match);
+    if (limits.depth)
+        pcre2_set_depth_limit(d->context.get(), limits.depth);
+    if (limits.heapKibibytes)
+        pcre2_set_heap_limit(d->context.get(), limits.heapKibibytes);
+}
+
+Regex::~Regex() = default;
+Regex::Regex(Regex &&) noexcept = default;
+Regex &Regex::operator=(Regex &&) noexcept = default;
+
+bool Regex::isValid() const noexcept { return d && d->code; }
+QString Regex::errorMessage() const { return d->error; }
+qsizetype Regex::errorOffset() const noexcept { return d->errorOffset; }
+const QString &Regex::pattern() const noexcept { return d->pattern; }
+
+std::optional<Regex::Match> Regex::match(const QString &subject, qsizetype offset) const
+{
+    if (!isValid())
+        throw RegexMatchException(QStringLiteral("The pattern is not valid: %1").arg(d->error));
+    if (offset > subject.size())
+        return std::nullopt;
+
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
+        pcre2_match_data_create_from_pattern(d->code.get(), nullptr));
+    const int rc = pcre2_match(d->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.utf16()),
+                               PCRE2_SIZE(subject.size()), PCRE2_SIZE(offset), 0, data.get(),
+                               d->context.get());
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return std::nullopt;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT
+        || rc == PCRE2_ERROR_JIT_STACKLIMIT)
+        throw RegexLimitException();
+    if (rc < 0)
+        throw RegexMatchException(QStringLiteral("The text could not be matched: %1").arg(pcreMessage(rc)));
+
+    const uint32_t pairs = pcre2_get_ovector_count(data.get());
+    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data.get());
+    Match result;
+    result.start = qsizetype(ovector[0]);
+    result.end = qsizetype(ovector[1]);
+    result.groups.reserve(pairs);
+    for (uint32_t i = 0; i < pairs; ++i) {
+        if (ovector[2 * i] == PCRE2_UNSET)
+            result.groups.emplace_back(-1, -1);
+        else
+            result.groups.emplace_back(qsizetype(ovector[2 * i]), qsizetype(ovector[2 * i + 1]));
+    }
+    return result;
+}
+
+int Regex::groupNumber(const QString &name) const
+{
+    if (!isValid())
+        return -1;
+    const int number = pcre2_substring_number_from_name(d->code.get(), reinterpret_cast<PCRE2_SPTR>(name.utf16()));
+    return number < 0 ? -1 : number;
+}
+
+QString Regex::captured(const QString &subject, const Match &match, int group)
+{
+    if (group < 0 || size_t(group) >= match.groups.size() || match.groups[size_t(group)].first < 0)
+        return {};
+    const auto [start, end] = match.groups[size_t(group)];
+    return subject.mid(start, end - start);
+}
+
+QString Regex::replace(const QString &subject, const QString &replacement) const
+{
+    std::vector<ReplacementPart> parts;
+    QString literal;
+    for (qsizetype i = 0; i < replacement.size(); ++i) {
+        if (replacement.at(i) == u'$' && i + 1 < replacement.size() && replacement.at(i + 1) == u'{') {
+            const qsizetype close = replacement.indexOf(u'}', i + 2);
+            if (close > i + 2) {
+                const QString name = replacement.mid(i + 2, close - i - 2);
+                bool numeric = false;
+                int group = name.toInt(&numeric);
+                if (!numeric)
+                    group = groupNumber(name);
+                if (group >= 0) {
+                    if (!literal.isEmpty())
+                        parts.push_back({std::exchange(literal, {}), -1});
+                    parts.push_back({{}, group});
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        literal.append(replacement.at(i));
+    }
+    if (!literal.isEmpty())
+        parts.push_back({literal, -1});
+
+    QString result;
+    bool replaced = false;
+    qsizetype copied = 0;
+    qsizetype offset = 0;
+    while (offset <= subject.size()) {
+        const auto found = match(subject, offset);
+        if (!found)
+            break;
+        replaced = true;
+        result.append(QStringView(subject).mid(copied, found->start - copied));
+        for (const auto &part : parts) {
+            if (part.group < 0)
+                result.append(part.literal);
+            else
+                result.append(captured(subject, *found, part.group));
+        }
+        copied = found->end;
+        if (found->end > found->start) {
+            offset = found->end;
+        } else {
+            // An empty match: step over one character (a whole surrogate pair).
+            offset = found->end + 1;
+            if (offset < subject.size() && subject.at(offset - 1).isHighSurrogate()
+                && subject.at(offset).isLowSurrogate())
+                ++offset;
+        }
+    }
+    if (!replaced)
+        return subject;
+    result.append(QStringView(subject).mid(copied));
+    return result;
+}
+
+} // namespace Corvane::Core

@@ -1,0 +1,141 @@
+#include <Corvane.Core/Async/AsyncLimiter.h>
+#include <Corvane.Core/Async/Cancellation.h>
+#include <Corvane.Core/Async/WhenAll.h>
+#include <Corvane.Core/Error.h>
+#include <support/TestMain.h>
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
+#include <vector>
+
+using namespace Corvane::Core;
+using namespace Corvane::Core::Async;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Probe
+{
+    int inFlight = 0;
+    int peak = 0;
+    std::vector<int> started;
+};
+
+QCoro::Task<int> worker(AsyncLimiter *limiter, Probe *probe, int id, std::chrono::milliseconds work,
+                        std::stop_token cancel)
+{
+    auto permit = co_await limiter->acquireAsync(cancel);
+    probe->started.push_back(id);
+    probe->peak = std::max(probe->peak, ++probe->inFlight);
+    co_await delayAsync(work);
+    --probe->inFlight;
+    co_return id;
+}
+
+QCoro::Task<int> failAfter(std::chrono::milliseconds wait, int id, bool *finished)
+{
+    co_await delayAsync(wait);
+    *finished = true;
+    throw Error(QStringLiteral("failure %1").arg(id));
+}
+
+QCoro::Task<int> succeedAfter(std::chrono::milliseconds wait, int id, bool *finished)
+{
+    co_await delayAsync(wait);
+    *finished = true;
+    co_return id;
+}
+
+} // namespace
+
+class AsyncLimiterTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void limitsAndKeepsArrivalOrder()
+    {
+        AsyncLimiter limiter(4);
+        Probe probe;
+        std::vector<QCoro::Task<int>> tasks;
+        for (int i = 0; i < 12; ++i)
+            tasks.push_back(worker(&limiter, &probe, i, 20ms, {}));
+        const auto results = CorvaneTest::wait(whenAllAsync(std::move(tasks)));
+
+        QCOMPARE(probe.peak, 4);
+        QCOMPARE(results.size(), size_t(12));
+        for (int i = 0; i < 12; ++i) {
+            QCOMPARE(results[size_t(i)], i);
+            QCOMPARE(probe.started[size_t(i)], i);
+        }
+        QCOMPARE(limiter.inUse(), 0);
+        QCOMPARE(limiter.waiting(), 0);
+    }
+
+    void stoppedWaiterLeavesTheQueue()
+    {
+        AsyncLimiter limiter(1);
+        Probe probe;
+        std::stop_source stop;
+        auto first = worker(&limiter, &probe, 1, 50ms, {});
+        auto second = worker(&limiter, &probe, 2, 10ms, stop.get_token());
+        auto third = worker(&limiter, &probe, 3, 10ms, {});
+        QCOMPARE(limiter.waiting(), 2);
+        stop.request_stop();
+
+        QVERIFY_THROWS_EXCEPTION(OperationCanceledException, CorvaneTest::wait(std::move(second)));
+        QCOMPARE(CorvaneTest::wait(std::move(first)), 1);
+        QCOMPARE(CorvaneTest::wait(std::move(third)), 3);
+        QCOMPARE(probe.started, (std::vector<int>{1, 3}));
+        QCOMPARE(limiter.inUse(), 0);
+    }
+
+    void whenAllWaitsForEveryTaskThenThrowsTheFirstFailure()
+    {
+        bool slowFinished = false, lateFailureFinished = false, earlyFailureFinished = false;
+        std::vector<QCoro::Task<int>> tasks;
+        tasks.push_back(succeedAfter(80ms, 0, &slowFinished));
+        tasks.push_back(failAfter(50ms, 1, &lateFailureFinished));
+        tasks.push_back(failAfter(10ms, 2, &earlyFailureFinished));
+        try {
+            CorvaneTest::wait(whenAllAsync(std::move(tasks)));
+            QFAIL("expected a failure");
+        } catch (const Error &error) {
+            QCOMPARE(error.message(), QStringLiteral("failure 2"));
+        }
+        QVERIFY(slowFinished);
+        QVERIFY(lateFailureFinished);
+        QVERIFY(earlyFailureFinished);
+    }
+
+    void delayStopsEarlyOnCancel()
+    {
+        std::stop_source stop;
+        QElapsedTimer clock;
+        clock.start();
+        auto delay = delayAsync(10s, stop.get_token());
+        QTimer::singleShot(10ms, [&stop] { stop.request_stop(); });
+        QVERIFY_THROWS_EXCEPTION(OperationCanceledException, CorvaneTest::wait(std::move(delay)));
+        QVERIFY(clock.elapsed() < 5000);
+    }
+
+    void linkedSourceTellsItsOwnStopFromTheParents()
+    {
+        std::stop_source parent;
+        LinkedStopSource own(parent.get_token());
+        own.requestStop();
+        QVERIFY(own.token().stop_requested());
+        QVERIFY(!own.parentStopped());
+
+        LinkedStopSource linked(parent.get_token());
+        parent.request_stop();
+        QVERIFY(linked.token().stop_requested());
+        QVERIFY(linked.parentStopped());
+    }
+};
+
+CORVANE_TEST_MAIN(AsyncLimiterTest)
+#include "AsyncLimiterTest.moc"

@@ -1,0 +1,79 @@
+#include <Corvane.Core/Regex.h>
+#include <support/TestMain.h>
+
+#include <QElapsedTimer>
+
+using Corvane::Core::Regex;
+using Corvane::Core::RegexLimitException;
+
+class RegexTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void replace_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("named group kept") << u"(?<name>key=)\\w+"_qs << 0 << u"a key=abc; key=d"_qs
+                                          << u"${name}***"_qs << u"a key=***; key=***"_qs;
+        QTest::newRow("numbered group") << u"(a)(b)"_qs << 0 << u"abab"_qs << u"${2}${1}"_qs << u"baba"_qs;
+        QTest::newRow("dollar without braces is literal") << u"x"_qs << 0 << u"x"_qs << u"$1 $$"_qs << u"$1 $$"_qs;
+        QTest::newRow("unknown group is literal") << u"x"_qs << 0 << u"x"_qs << u"${nope}"_qs << u"${nope}"_qs;
+        QTest::newRow("ignore case") << u"bearer"_qs << int(Regex::IgnoreCase) << u"BeArEr t"_qs << u"B"_qs << u"B t"_qs;
+        QTest::newRow("dot without DotAll stops at line feed") << u"a.*z"_qs << 0 << u"a1\nz az"_qs << u"-"_qs << u"a1\nz -"_qs;
+        QTest::newRow("dot with DotAll is greedy across lines") << u"\\(.*\\)"_qs << int(Regex::DotAll)
+                                                                << u"(1)\n(2) x"_qs << u"()"_qs << u"() x"_qs;
+        QTest::newRow("empty matches step over surrogate pairs") << u"x*"_qs << 0 << QString::fromUcs4(U"\U0001F600")
+                                                                 << u"-"_qs << QString::fromUcs4(U"-\U0001F600-");
+        QTest::newRow("lone surrogate in subject") << u"b"_qs << 0 << (u"a"_qs + QChar(0xD800) + u"b"_qs) << u"c"_qs
+                                                   << (u"a"_qs + QChar(0xD800) + u"c"_qs);
+        QTest::newRow("no match returns subject") << u"q"_qs << 0 << u"abc"_qs << u"-"_qs << u"abc"_qs;
+    }
+
+    void replace()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, options);
+        QFETCH(QString, subject);
+        QFETCH(QString, replacement);
+        QFETCH(QString, expected);
+        const Regex regex(pattern, Regex::Options(options));
+        QVERIFY2(regex.isValid(), qPrintable(regex.errorMessage()));
+        QCOMPARE(regex.replace(subject, replacement), expected);
+    }
+
+    void invalidPatternReportsWhereItStopped()
+    {
+        const Regex regex(u"ab(c"_qs);
+        QVERIFY(!regex.isValid());
+        QVERIFY(!regex.errorMessage().isEmpty());
+        QCOMPARE(regex.errorOffset(), 4);
+    }
+
+    void catastrophicBacktrackingHitsTheLimitQuickly()
+    {
+        const Regex regex(u"^(a+)+$"_qs, Regex::NoOptions, Regex::Limits{.match = 1'000'000});
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(RegexLimitException, regex.match(QString(40, u'a') + u'!'));
+        QVERIFY(clock.elapsed() < 5000);
+    }
+
+    void namedGroupsAreFound()
+    {
+        const Regex regex(u"(?<type>\\w+) value"_qs);
+        const QString subject = u"the int value"_qs;
+        const auto match = regex.match(subject);
+        QVERIFY(match);
+        QCOMPARE(Regex::captured(subject, *match, regex.groupNumber(u"type"_qs)), u"int"_qs);
+        QCOMPARE(regex.groupNumber(u"missing"_qs), -1);
+    }
+};
+
+CORVANE_TEST_MAIN(RegexTest)
+#include "RegexTest.moc"
