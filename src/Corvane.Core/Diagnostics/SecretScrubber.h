@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace Corvane::Core::Diagnostics {
+
+// Removes secrets from any text before it leaves memory: authorization headers,
+// bearer and web tokens, passwords in URLs, secret-named JSON members and
+// key=value pairs, and row values quoted by database error messages.
+// Pure and thread-safe; the patterns are compiled once per process.
+class SecretScrubber
+{
+public:
+    SecretScrubber() = delete;
+
+    static QString scrub(const QString &text);
+    // The last stage of scrub(): row values quoted by database error messages.
+    static QString withoutSqlValues(const QString &text);
+};
+
+} // namespace Corvane::Core::Diagnostics
