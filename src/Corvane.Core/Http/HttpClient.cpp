@@ -1,0 +1,124 @@
+#include "HttpClient.h"
+
+#include "HttpRequestException.h"
+#include "../Async/Cancellation.h"
+#include "../Error.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <memory>
+
+namespace Corvane::Core::Http {
+
+namespace {
+
+struct DeleteLater
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+// Errors that Qt raises for an answer's status rather than for the transfer:
+// such a reply is an answer like any other.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::NoError
+           || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+           || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+QString hostOf(const QUrl &url)
+{
+    return url.host(QUrl::FullyEncoded);
+}
+
+QNetworkRequest toNetworkRequest(const HttpRequest &request)
+{
+    QNetworkRequest out(request.url);
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    out.setTransferTimeout(0);
+    for (const auto &[name, value] : request.headers.fields())
+        out.setRawHeader(name, value);
+    return out;
+}
+
+HttpResponse toResponse(QNetworkReply &reply, int statusCode)
+{
+    HttpResponse response;
+    response.statusCode = statusCode;
+    response.reasonPhrase =
+        QString::fromLatin1(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    for (const auto &[name, value] : reply.rawHeaderPairs())
+        response.headers.add(name, value);
+    response.body = reply.readAll();
+    return response;
+}
+
+} // namespace
+
+HttpClient::HttpClient(QNetworkAccessManager *network, std::chrono::milliseconds timeout)
+    : m_network(network)
+    , m_timeout(timeout)
+{
+}
+
+void HttpClient::configure(QNetworkAccessManager &network)
+{
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    network.setTransferTimeout(0);
+}
+
+QCoro::Task<HttpResponse> HttpClient::sendAsync(HttpRequest request, std::stop_token cancel) const
+{
+    Async::throwIfCanceled(cancel);
+    const QUrl url = request.url;
+    const auto timeout = m_timeout;
+    if (!m_network)
+        throw HttpRequestException(QStringLiteral("The request to %1 was not sent: the network is shut down.")
+                                       .arg(hostOf(url)));
+
+    const QNetworkRequest networkRequest = toNetworkRequest(request);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        request.body ? m_network->sendCustomRequest(networkRequest, request.method, *request.body)
+                     : m_network->sendCustomRequest(networkRequest, request.method));
+
+    // Qt's transfer time-out only measures silence; this one covers the whole
+    // exchange, a slowly trickling body included.
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timedOut, replyPtr = reply.get()] {
+        timedOut = true;
+        replyPtr->abort();
+    });
+    limit.start(timeout);
+    const auto onStop = Async::abortOnStop(reply.get(), cancel);
+
+    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    limit.stop();
+
+    if (cancel.stop_requested())
+        throw OperationCanceledException();
+    if (timedOut)
+        throw TimeoutException(QStringLiteral("The request to %1 did not finish within %2 seconds.")
+                                   .arg(hostOf(url))
+                                   .arg(double(timeout.count()) / 1000.0));
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && isStatusError(error))
+        co_return toResponse(*reply, status.toInt());
+
+    throw HttpRequestException(
+        QStringLiteral("The request to %1 failed: %2").arg(hostOf(url), reply->errorString()));
+}
+
+} // namespace Corvane::Core::Http
