@@ -288,6 +288,8 @@ void FakeCloud::answer(Connection *connection, FakeRequest request)
 
 void FakeCloud::send(Connection *connection, FakeResponse response)
 {
+    if (response.close)
+        connection->closeAfter = true;
     connection->socket->write(head(response));
     if (response.trickle.count() <= 0 || response.body.isEmpty()) {
         connection->socket->write(response.body);

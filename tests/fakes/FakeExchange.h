@@ -6,6 +6,7 @@
 #include <Corvane.Core/Json.h>
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QHash>
 #include <QString>
 
@@ -51,6 +52,9 @@ struct FakeResponse
     std::chrono::milliseconds trickle{0};
     // Never answer; the connection stays open until the client gives up.
     bool hang = false;
+    // Close the connection once the answer is out (with a Content-Length header
+    // larger than the body: an answer cut off half-way).
+    bool close = false;
 
     static FakeResponse json(int status, const nlohmann::ordered_json &document);
     static FakeResponse text(int status, QByteArray body, QByteArray contentType = "text/plain; charset=utf-8");
@@ -62,7 +66,11 @@ struct FakeResponse
     FakeResponse &withReason(QByteArray phrase) { reason = std::move(phrase); return *this; }
     FakeResponse &withLatency(std::chrono::milliseconds wait) { latency = wait; return *this; }
     FakeResponse &withTrickle(std::chrono::milliseconds gap) { trickle = gap; return *this; }
+    FakeResponse &closing() { close = true; return *this; }
     FakeResponse &withHeader(const QByteArray &name, const QByteArray &value) { headers.set(name, value); return *this; }
 };
 
 } // namespace Corvane::Fakes
+
+// Data-driven tests put answers in their tables.
+Q_DECLARE_METATYPE(Corvane::Fakes::FakeResponse)
