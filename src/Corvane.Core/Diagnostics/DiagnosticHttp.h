@@ -40,6 +40,8 @@ public:
     public:
         Policy() = delete;
 
+        // Make it a named variable before the co_await that passes it: GCC 12
+        // destroys a lambda converted to it inside a co_await expression twice.
         using Next = std::function<QCoro::Task<Http::HttpResponse>(Http::HttpRequest, std::stop_token)>;
 
         static QCoro::Task<Http::HttpResponse> processAsync(Http::HttpRequest request, Next next,
