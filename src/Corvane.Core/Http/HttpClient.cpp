@@ -22,13 +22,40 @@ struct DeleteLater
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
-// Errors that Qt raises for an answer's status rather than for the transfer:
-// such a reply is an answer like any other.
+// The errors Qt raises for an answer's status rather than for the transfer
+// (400 and 418 among the "protocol" ones, 407 among the proxy ones): a reply
+// with one of these holds a whole answer like any other.
 bool isStatusError(QNetworkReply::NetworkError error)
 {
-    return error == QNetworkReply::NoError
-           || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-           || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    switch (error) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Qt's error texts may quote the whole address; the query stays out of messages.
+QString describeFailure(const QNetworkReply &reply, const QUrl &url)
+{
+    QString text = reply.errorString();
+    const QUrl bare = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    for (const auto format : {QUrl::FullyEncoded, QUrl::PrettyDecoded})
+        text.replace(url.toString(format), bare.toString(format));
+    return text;
 }
 
 QString hostOf(const QUrl &url)
@@ -118,7 +145,7 @@ QCoro::Task<HttpResponse> HttpClient::sendAsync(HttpRequest request, std::stop_t
         co_return toResponse(*reply, status.toInt());
 
     throw HttpRequestException(
-        QStringLiteral("The request to %1 failed: %2").arg(hostOf(url), reply->errorString()));
+        QStringLiteral("The request to %1 failed: %2").arg(hostOf(url), describeFailure(*reply, url)));
 }
 
 } // namespace Corvane::Core::Http

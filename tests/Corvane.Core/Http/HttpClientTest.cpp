@@ -64,6 +64,25 @@ private Q_SLOTS:
         QCOMPARE(response.headers.value("content-type"), std::optional<QByteArray>("text/html"));
     }
 
+    // Qt raises errors of several kinds for these statuses; each is still an answer.
+    void everyStatusIsAnAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int status : {201, 202, 400, 401, 403, 404, 405, 407, 409, 410, 418, 429, 500, 501, 502, 503, 504, 599})
+            QTest::addRow("%d", status) << status;
+    }
+    void everyStatusIsAnAnswer()
+    {
+        QFETCH(int, status);
+        FakeCloud cloud;
+        cloud.script("GET", "/answer",
+                     FakeResponse::azureError(status, "Code", "Text.")
+                         .withHeader("WWW-Authenticate", "Bearer authorization=\"https://login.example/t\""));
+        const HttpResponse response = CorvaneTest::wait(client().sendAsync(get(cloud, "/answer")));
+        QCOMPARE(response.statusCode, status);
+        QCOMPARE(response.body, QByteArray(R"({"error":{"code":"Code","message":"Text."}})"));
+    }
+
     void noContentHasAnEmptyBody()
     {
         FakeCloud cloud;
