@@ -62,4 +62,15 @@ FakeResponse FakeResponse::azureError(int status, const QString &code, const QSt
     return json(status, {{"error", {{"code", code}, {"message", message}}}});
 }
 
+std::optional<FakeResponse> FakeResponse::refuseUnauthorized(const FakeRequest &request)
+{
+    if (!request.bearerToken())
+        return azureError(401, QStringLiteral("AuthenticationFailed"),
+                          QStringLiteral("Authentication failed. The 'Authorization' header is missing."));
+    if (!request.queryItem(QStringLiteral("api-version")))
+        return azureError(400, QStringLiteral("MissingApiVersionParameter"),
+                          QStringLiteral("The api-version query parameter (?api-version=) is required for all requests."));
+    return std::nullopt;
+}
+
 } // namespace Corvane::Fakes

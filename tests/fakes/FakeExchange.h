@@ -63,6 +63,10 @@ struct FakeResponse
     // The error shape of Azure Resource Manager: {"error":{"code":..,"message":..}}.
     static FakeResponse azureError(int status, const QString &code, const QString &message);
 
+    // 401 without a bearer token, 400 without an "api-version", as Azure's
+    // management services answer; none for a request that has both.
+    static std::optional<FakeResponse> refuseUnauthorized(const FakeRequest &request);
+
     FakeResponse &withReason(QByteArray phrase) { reason = std::move(phrase); return *this; }
     FakeResponse &withLatency(std::chrono::milliseconds wait) { latency = wait; return *this; }
     FakeResponse &withTrickle(std::chrono::milliseconds gap) { trickle = gap; return *this; }

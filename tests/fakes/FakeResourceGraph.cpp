@@ -41,13 +41,8 @@ FakeResourceGraph::FakeResourceGraph(FakeCloud &cloud, const QString &origin)
 
 FakeResponse FakeResourceGraph::handle(const FakeRequest &request) const
 {
-    if (!request.bearerToken())
-        return FakeResponse::azureError(401, QStringLiteral("AuthenticationFailed"),
-                                        QStringLiteral("Authentication failed. The 'Authorization' header is missing."));
-    if (!request.queryItem(QStringLiteral("api-version")))
-        return FakeResponse::azureError(400, QStringLiteral("MissingApiVersionParameter"),
-                                        QStringLiteral("The api-version query parameter (?api-version=) is required "
-                                                       "for all requests."));
+    if (auto refusal = FakeResponse::refuseUnauthorized(request))
+        return *refusal;
     nlohmann::ordered_json body;
     try {
         body = request.json();

@@ -33,13 +33,8 @@ std::optional<nlohmann::ordered_json> FakeResourceManager::get(const QString &id
 
 FakeResponse FakeResourceManager::handle(const FakeRequest &request)
 {
-    if (!request.bearerToken())
-        return FakeResponse::azureError(401, QStringLiteral("AuthenticationFailed"),
-                                        QStringLiteral("Authentication failed. The 'Authorization' header is missing."));
-    if (!request.queryItem(QStringLiteral("api-version")))
-        return FakeResponse::azureError(400, QStringLiteral("MissingApiVersionParameter"),
-                                        QStringLiteral("The api-version query parameter (?api-version=) is required "
-                                                       "for all requests."));
+    if (auto refusal = FakeResponse::refuseUnauthorized(request))
+        return *refusal;
     const QString id = QUrl::fromPercentEncoding(request.path.toUtf8());
     const QString key = keyOf(id);
     const auto notFound = [&id] {

@@ -2,13 +2,11 @@
 #include <Corvane.Core/Error.h>
 #include <Corvane.Core/Resources/AzureRestClient.h>
 #include <Corvane.Core/Resources/AzureRestException.h>
-#include <fakes/FakeCloud.h>
-#include <fakes/FakeCredential.h>
+#include <fakes/FakeAzure.h>
 #include <fakes/FakeResourceManager.h>
 #include <support/LogLines.h>
 #include <support/TestMain.h>
 
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 
 using namespace Corvane::Core;
@@ -26,13 +24,13 @@ class AzureRestClientTest : public QObject
 {
     Q_OBJECT
 
-    QNetworkAccessManager m_network;
-    std::optional<FakeCloud> m_cloud;
-    std::shared_ptr<FakeCredential> m_credential;
+    std::optional<FakeAzure> m_azure;
+    FakeCloud *m_cloud = nullptr;
+    FakeCredential *m_credential = nullptr;
 
     AzureRestClient client()
     {
-        return AzureRestClient(m_credential, Http::HttpClient(&m_network), AzureEndpoints::testCloud(m_cloud->url().toString()));
+        return AzureRestClient(m_azure->credential, m_azure->http(), m_azure->endpoints());
     }
     QUrl address(const QString &path, const QString &origin = FakeCloud::mainOrigin)
     {
@@ -48,17 +46,14 @@ class AzureRestClientTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Http::HttpClient::configure(m_network);
-        QVERIFY(Diagnostics::DiagnosticLog::turnOn());
-    }
+    void initTestCase() { QVERIFY(Diagnostics::DiagnosticLog::turnOn()); }
     void init()
     {
-        m_cloud.emplace();
-        m_credential = std::make_shared<FakeCredential>();
+        m_azure.emplace();
+        m_cloud = &m_azure->cloud;
+        m_credential = m_azure->credential.get();
     }
-    void cleanup() { m_cloud.reset(); }
+    void cleanup() { m_azure.reset(); }
 
     void getAnswersTheDocumentWithOneTokenForTheScope()
     {

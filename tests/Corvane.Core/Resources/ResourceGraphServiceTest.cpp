@@ -3,13 +3,11 @@
 #include <Corvane.Core/Http/HttpRequestException.h>
 #include <Corvane.Core/Resources/ResourceGraphJsonContext.h>
 #include <Corvane.Core/Resources/ResourceGraphService.h>
-#include <fakes/FakeCloud.h>
-#include <fakes/FakeCredential.h>
+#include <fakes/FakeAzure.h>
 #include <fakes/FakeResourceGraph.h>
 #include <support/LogLines.h>
 #include <support/TestMain.h>
 
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -55,14 +53,13 @@ class ResourceGraphServiceTest : public QObject
 {
     Q_OBJECT
 
-    QNetworkAccessManager m_network;
-    std::optional<FakeCloud> m_cloud;
-    std::shared_ptr<FakeCredential> m_credential;
+    std::optional<FakeAzure> m_azure;
+    FakeCloud *m_cloud = nullptr;
+    FakeCredential *m_credential = nullptr;
 
     ResourceGraphService service()
     {
-        return ResourceGraphService(m_credential, Http::HttpClient(&m_network),
-                                    AzureEndpoints::testCloud(m_cloud->url().toString()));
+        return ResourceGraphService(m_azure->credential, m_azure->http(), m_azure->endpoints());
     }
     std::vector<nlohmann::json> query(std::optional<QString> tenant = std::nullopt)
     {
@@ -70,17 +67,14 @@ class ResourceGraphServiceTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Http::HttpClient::configure(m_network);
-        QVERIFY(Diagnostics::DiagnosticLog::turnOn());
-    }
+    void initTestCase() { QVERIFY(Diagnostics::DiagnosticLog::turnOn()); }
     void init()
     {
-        m_cloud.emplace();
-        m_credential = std::make_shared<FakeCredential>();
+        m_azure.emplace();
+        m_cloud = &m_azure->cloud;
+        m_credential = m_azure->credential.get();
     }
-    void cleanup() { m_cloud.reset(); }
+    void cleanup() { m_azure.reset(); }
 
     void requestBodyKeepsItsMemberOrder()
     {
@@ -228,7 +222,7 @@ private Q_SLOTS:
         m_cloud->script("POST", graphPath, page({"kv-a"}, QStringLiteral("next")));
         m_cloud->script("POST", graphPath, page({"kv-b"}, std::nullopt).withLatency(10s));
         std::stop_source stop;
-        connect(&*m_cloud, &FakeCloud::requestReceived, this, [&stop, this] {
+        connect(m_cloud, &FakeCloud::requestReceived, this, [&stop, this] {
             if (m_cloud->journal().size() == 2)
                 stop.request_stop();
         });
