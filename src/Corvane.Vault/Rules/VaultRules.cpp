@@ -85,7 +85,7 @@ QCoro::Task<VaultRules> VaultRules::loadAsync(QString path, std::stop_token canc
     co_return parse(text, path);
 }
 
-VaultRules VaultRules::parse(QStringView json, const QString &source)
+VaultRules VaultRules::parse(const QString &json, const QString &source)
 {
     VaultRulesDocument document;
     try {

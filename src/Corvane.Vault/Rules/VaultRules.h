@@ -46,7 +46,7 @@ public:
     static QCoro::Task<VaultRules> loadAsync(QString path, std::stop_token cancel = {});
     // `source` opens every error message (the loads pass the path).
     // Throws VaultRulesException.
-    static VaultRules parse(QStringView json, const QString &source);
+    static VaultRules parse(const QString &json, const QString &source);
 
     // The rule that governs a secret name, or none.
     std::optional<SecretRule> findRule(const QString &name) const;
