@@ -22,7 +22,7 @@ struct SecretDeleteResult
 
 public:
     VaultReference vault;
-    SecretDeleteOutcome outcome = {};
+    SecretDeleteOutcome outcome = SecretDeleteOutcome::Deleted;
     std::optional<QDateTime> scheduledPurgeDate; // when the service says
     std::optional<QString> error; // the reason, when Failed
 

@@ -20,7 +20,7 @@ struct SecretRecoverResult
 
 public:
     VaultReference vault;
-    SecretRecoverOutcome outcome = {};
+    SecretRecoverOutcome outcome = SecretRecoverOutcome::Recovered;
     std::optional<QString> error; // the reason, when Failed
 
     QString errorOrNull() const { return error.value_or(QString()); }

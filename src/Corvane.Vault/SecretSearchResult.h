@@ -11,8 +11,11 @@ namespace Corvane::Vault {
 // The name search's result.
 struct SecretSearchResult
 {
-    QList<SecretMatch> matches; // by secret name, then vault name, both ordinal ignoring case
-    QStringList problems; // one line per vault that could not be listed: its name + ": " + the first line of the service's message
+    // Ordered by secret name, then vault name, both ordinal ignoring case.
+    QList<SecretMatch> matches;
+    // One line per vault that could not be listed: its name + ": " + the first
+    // line of the service's message.
+    QStringList problems;
 
     bool operator==(const SecretSearchResult &) const = default;
     QString toString() const;

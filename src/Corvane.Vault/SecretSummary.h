@@ -27,7 +27,7 @@ public:
     std::optional<QString> contentType; // the content type of the current version
     bool enabled = true; // false only when the service says the secret is disabled
     std::optional<QDateTime> expiresOn; // the expiry of the current version
-    SecretAttention attention = {}; // SecretAge::classify at listing time
+    SecretAttention attention = SecretAttention::None; // SecretAge::classify at listing time
 
     QDateTime updatedOnOrNull() const { return updatedOn.value_or(QDateTime()); }
     QString contentTypeOrNull() const { return contentType.value_or(QString()); }

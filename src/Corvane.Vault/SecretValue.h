@@ -14,7 +14,7 @@ namespace Corvane::Vault {
 struct SecretValue
 {
     QString name; // the service's name when read, else the name asked for
-    ValueState state = {};
+    ValueState state = ValueState::Missing;
     std::optional<QString> value; // when Present ("" when the service gives none), else none
     std::optional<QString> version; // the version read when Present, else none
     std::optional<QDateTime> updatedOn; // when that version was updated, when Present

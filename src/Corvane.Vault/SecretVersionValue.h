@@ -12,7 +12,7 @@ namespace Corvane::Vault {
 struct SecretVersionValue
 {
     QString version; // the version asked for, as given
-    ValueState state = {}; // a blank version is Missing
+    ValueState state = ValueState::Missing; // a blank version is Missing
     std::optional<QString> value; // when Present ("" when the service gives none), else none
 
     bool operator==(const SecretVersionValue &) const = default;

@@ -21,7 +21,7 @@ struct SecretWriteResult
 
 public:
     VaultReference vault; // the vault written to
-    SecretWriteOutcome outcome = {};
+    SecretWriteOutcome outcome = SecretWriteOutcome::Written;
     std::optional<QString> version; // the new version when Written, the current one when AlreadySame
     std::optional<QString> error; // the reason, when Failed
 

@@ -266,7 +266,10 @@ private:
         return -1;
     }
 
-    bool digitAt(qsizetype pos) const { return pos < m_text.size() && m_text.at(pos) >= u'0' && m_text.at(pos) <= u'9'; }
+    bool digitAt(qsizetype pos) const
+    {
+        return pos < m_text.size() && m_text.at(pos) >= u'0' && m_text.at(pos) <= u'9';
+    }
 
     QString number()
     {

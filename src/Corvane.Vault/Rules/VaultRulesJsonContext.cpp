@@ -121,7 +121,9 @@ VaultRulesSection readSection(const JsonNode &node, const QString &path)
                 {
                     {"secrets"_L1, [&](const JsonNode &v, const QString &p) { section.secrets = readRules(v, p); }},
                     {"ignore"_L1,
-                     [&](const JsonNode &v, const QString &p) { section.ignore = readTexts(v, p).value_or(QStringList()); }},
+                     [&](const JsonNode &v, const QString &p) {
+                         section.ignore = readTexts(v, p).value_or(QStringList());
+                     }},
                 });
     return section;
 }
