@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <type_traits>
+
 // The small enumerations of the vault domain. They share one header because Qt
 // gives a namespace only one meta-object, and views read them by member name.
 namespace Corvane::Vault {
