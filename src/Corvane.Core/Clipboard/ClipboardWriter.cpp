@@ -87,10 +87,11 @@ bool ClipboardWriter::runTool(const QString &file, const QString &arguments, con
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments.split(u' ', Qt::SkipEmptyParts));
-    // The tool's output and errors go wherever the application's go. No pipe of
-    // ours is left for its background copy to hold open, so nothing here can wait
-    // on the end of its output.
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The tool's output and errors go nowhere: no pipe of ours, nor the
+    // application's own output, is left for its background copy to hold open,
+    // so nothing here or in whoever reads our output waits on its end.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.setInputChannelMode(QProcess::ManagedInputChannel);
 
     qint64 written = 0;

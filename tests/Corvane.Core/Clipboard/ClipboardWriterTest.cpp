@@ -277,9 +277,9 @@ private Q_SLOTS:
             QSKIP("xclip and xsel are not both installed");
         QVERIFY(QFile::link(xclip, m_tools->filePath(u"xclip"_s)));
 
-        // xclip's background copy keeps serving the clipboard, and this test's
-        // output, until another program takes the selection; clearing it ends that
-        // copy so nothing outlives the test.
+        // xclip's background copy keeps serving the clipboard until another
+        // program takes the selection; clearing it ends that copy so nothing
+        // outlives the test.
         const auto release = qScopeGuard([&] {
             QProcess::execute(xsel, {u"--clipboard"_s, u"--clear"_s});
         });
