@@ -143,8 +143,9 @@ AccessToken readAnswer(QByteArray output)
 
 [[noreturn]] void throwCliFailure(int exitCode, const QByteArray &standardError)
 {
-    const QString said = Diagnostics::SecretScrubber::scrub(QString::fromUtf8(standardError).trimmed());
-    if (said.contains(QLatin1String("az login")))
+    const QString raw = QString::fromUtf8(standardError).trimmed();
+    const QString said = Diagnostics::SecretScrubber::scrub(raw);
+    if (raw.contains(QLatin1String("az login")))
         throw AuthenticationFailedException(
             QStringLiteral("The Azure CLI is not logged in. Run az login, then try again. It said: ") + said);
     if (said.isEmpty())
