@@ -56,6 +56,7 @@ struct Regex::Private
     std::unique_ptr<pcre2_code, CodeDeleter> code;
     std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
     bool jit = false;
+    bool codeUnits = false;
     QString error;
     qsizetype errorOffset = -1;
 };
@@ -64,7 +65,8 @@ Regex::Regex(const QString &pattern, Options options, Limits limits)
     : d(std::make_unique<Private>())
 {
     d->pattern = pattern;
-    uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+    d->codeUnits = options.testFlag(CodeUnits);
+    uint32_t flags = d->codeUnits ? PCRE2_UCP : PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
     if (options & IgnoreCase)
         flags |= PCRE2_CASELESS;
     if (options & DotAll)
@@ -202,9 +204,10 @@ QString Regex::replace(const QString &subject, const QString &replacement) const
         if (found->end > found->start) {
             offset = found->end;
         } else {
-            // An empty match: step over one character (a whole surrogate pair).
+            // An empty match: step over one character (a whole surrogate pair
+            // unless every unit is a character of its own).
             offset = found->end + 1;
-            if (offset < subject.size() && subject.at(offset - 1).isHighSurrogate()
+            if (!d->codeUnits && offset < subject.size() && subject.at(offset - 1).isHighSurrogate()
                 && subject.at(offset).isLowSurrogate())
                 ++offset;
         }

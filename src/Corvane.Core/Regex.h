@@ -47,6 +47,12 @@ public:
         IgnoreCase = 0x1,
         DotAll = 0x2,    // "." also matches line breaks
         Multiline = 0x4, // "^" and "$" at every line
+        // Every UTF-16 code unit is one character, as in engines that match
+        // QString-like text unit by unit: a lone surrogate is an ordinary
+        // character that ".", classes and negated classes take like any other
+        // (in the default mode no pattern item ever matches it). Unicode
+        // properties and case folding still apply to each unit.
+        CodeUnits = 0x8,
     };
     Q_DECLARE_FLAGS(Options, Option)
 

@@ -32,6 +32,10 @@ private Q_SLOTS:
                                                                  << u"-"_qs << QString::fromUcs4(U"-\U0001F600-");
         QTest::newRow("lone surrogate in subject") << u"b"_qs << 0 << (u"a"_qs + QChar(0xD800) + u"b"_qs) << u"c"_qs
                                                    << (u"a"_qs + QChar(0xD800) + u"c"_qs);
+        QTest::newRow("code units: a lone surrogate is a character") << u"a.c"_qs << int(Regex::CodeUnits)
+                                                                    << (u"a"_qs + QChar(0xD800) + u"c"_qs) << u"-"_qs << u"-"_qs;
+        QTest::newRow("code units: a pair is two characters") << u"^..$"_qs << int(Regex::CodeUnits)
+                                                              << QString::fromUcs4(U"\U0001F600") << u"-"_qs << u"-"_qs;
         QTest::newRow("no match returns subject") << u"q"_qs << 0 << u"abc"_qs << u"-"_qs << u"abc"_qs;
     }
 

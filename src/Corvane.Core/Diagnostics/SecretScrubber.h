@@ -13,9 +13,14 @@ class SecretScrubber
 public:
     SecretScrubber() = delete;
 
+    // Never fails: a text the engine cannot get through comes back as
+    // unscrubbableText(), never as it was.
     static QString scrub(const QString &text);
     // The last stage of scrub(): row values quoted by database error messages.
     static QString withoutSqlValues(const QString &text);
+
+    // What stands in for a text that could not be scrubbed.
+    static QString unscrubbableText();
 };
 
 } // namespace Corvane::Core::Diagnostics
