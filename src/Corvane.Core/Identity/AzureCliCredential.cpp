@@ -179,6 +179,10 @@ struct AzureCliCredential::Slot
     {
         return token && QDateTime::currentDateTimeUtc() < token->expiresOn.addSecs(-RefreshMargin.count());
     }
+
+    // A copy to co_return: QCoro moves from an lvalue handed to co_return, which
+    // would empty the cache.
+    AccessToken copy() const { return *token; }
 };
 
 AzureCliCredential::AzureCliCredential(std::chrono::milliseconds processTimeout)
@@ -199,12 +203,12 @@ QCoro::Task<AccessToken> AzureCliCredential::getTokenAsync(TokenRequestContext r
         entry = std::make_shared<Slot>();
     const std::shared_ptr<Slot> slot = entry;
     if (slot->isFresh())
-        co_return *slot->token;
+        co_return slot->copy();
 
     const quint64 runsBefore = slot->runs;
     const auto permit = co_await slot->gate.acquireAsync(cancel);
     if (slot->isFresh())
-        co_return *slot->token;
+        co_return slot->copy();
     // A run that ended while this request waited answers it too, failure included.
     if (slot->runs != runsBefore && slot->lastFailure)
         std::rethrow_exception(slot->lastFailure);

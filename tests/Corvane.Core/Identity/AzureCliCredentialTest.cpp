@@ -256,9 +256,9 @@ private Q_SLOTS:
         qputenv("FAKE_AZ_EXPIRES_ON",
                 QByteArray::number(QDateTime::currentSecsSinceEpoch() + secondsLeft));
         AzureCliCredential credential;
-        CorvaneTest::wait(credential.getTokenAsync(requestFor(ArmScope)));
-        CorvaneTest::wait(credential.getTokenAsync(requestFor(ArmScope)));
-        QCOMPARE(runsIn(m_argsFile).size(), runs);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(CorvaneTest::wait(credential.getTokenAsync(requestFor(ArmScope))).token, "fake-token-1");
+        QCOMPARE(runsIn(m_argsFile).size(), runs == 1 ? 1 : 3);
     }
 
     void keepsTokensApartByScopeAndTenant()
