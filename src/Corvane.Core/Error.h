@@ -47,6 +47,15 @@ public:
         : Error(std::move(message), inner) {}
 };
 
+// The object is not in a state, or the environment not in a shape, in which the
+// operation can be done (for example no clipboard tool could take a text).
+class InvalidOperationException : public Error
+{
+public:
+    explicit InvalidOperationException(QString message, std::exception_ptr inner = {})
+        : Error(std::move(message), inner) {}
+};
+
 // Full type name of any exception object: demangled, namespace-qualified.
 QString fullTypeName(const std::type_info &type);
 QString fullTypeName(const std::exception &error);

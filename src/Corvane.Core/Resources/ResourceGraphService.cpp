@@ -72,7 +72,7 @@ QCoro::Task<ResourceGraphResponse> ResourceGraphService::getPageAsync(Http::Http
                                          answer.statusCode);
     std::optional<ResourceGraphResponse> page = ResourceGraphJsonContext::deserializeResponse(answer.body);
     if (!page)
-        throw Error(QStringLiteral("Resource Graph returned an empty response."));
+        throw InvalidOperationException(QStringLiteral("Resource Graph returned an empty response."));
     co_return std::move(*page);
 }
 

@@ -206,7 +206,7 @@ private Q_SLOTS:
         try {
             query();
             QFAIL("expected a failure");
-        } catch (const Error &error) {
+        } catch (const InvalidOperationException &error) {
             QCOMPARE(error.message(), QString("Resource Graph returned an empty response."));
         }
     }

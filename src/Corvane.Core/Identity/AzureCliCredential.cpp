@@ -1,0 +1,276 @@
+#include "AzureCliCredential.h"
+
+#include "AuthenticationFailedException.h"
+
+#include <Corvane.Core/Async/AsyncLimiter.h>
+#include <Corvane.Core/Async/Cancellation.h>
+#include <Corvane.Core/Diagnostics/SecretScrubber.h>
+#include <Corvane.Core/Error.h>
+#include <Corvane.Core/Json.h>
+
+#include <QCoroProcess>
+#include <QDateTime>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <optional>
+
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace Corvane::Core::Identity {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::seconds RefreshMargin = 5min;
+
+bool isAsciiAlphanumeric(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// Only letters, digits and the given marks, starting with a letter or digit so that
+// the value can never read as an option of the CLI.
+bool isPlainText(const QString &text, QStringView marks)
+{
+    if (text.isEmpty() || !isAsciiAlphanumeric(text.front()))
+        return false;
+    return std::all_of(text.cbegin(), text.cend(),
+                       [marks](QChar c) { return isAsciiAlphanumeric(c) || marks.contains(c); });
+}
+
+QString checkedScope(const TokenRequestContext &request)
+{
+    if (request.scopes.size() != 1)
+        throw AuthenticationFailedException(
+            QStringLiteral("The Azure CLI gives a token for one scope at a time, and %1 were asked for.")
+                .arg(request.scopes.size()));
+    const QString &scope = request.scopes.front();
+    if (!isPlainText(scope, u"-_.:/"))
+        throw AuthenticationFailedException(
+            QStringLiteral("The scope \"%1\" holds characters that cannot be passed to the Azure CLI.").arg(scope));
+    return scope;
+}
+
+QString checkedTenant(const TokenRequestContext &request)
+{
+    if (request.tenantId.trimmed().isEmpty())
+        return {};
+    if (!isPlainText(request.tenantId, u"-."))
+        throw AuthenticationFailedException(
+            QStringLiteral("The tenant id \"%1\" is not valid: use the tenant's id or domain name.")
+                .arg(request.tenantId));
+    return request.tenantId;
+}
+
+// The CLI asks for a resource, not a scope: the scope without its "/.default".
+QString resourceOf(const QString &scope)
+{
+    static const QString suffix = QStringLiteral("/.default");
+    return scope.endsWith(suffix) ? scope.chopped(suffix.size()) : scope;
+}
+
+QString secondsText(std::chrono::milliseconds duration)
+{
+    if (duration.count() % 1000 == 0)
+        return QStringLiteral("%1 seconds").arg(duration.count() / 1000);
+    return QStringLiteral("%1 seconds").arg(double(duration.count()) / 1000.0);
+}
+
+// "expires_on" (seconds since the epoch) in newer CLIs; "expiresOn" (local time,
+// "yyyy-MM-dd HH:mm:ss.ffffff") in all of them.
+std::optional<QDateTime> expiryOf(const Json::json &answer)
+{
+    if (const auto it = answer.find("expires_on"); it != answer.end()) {
+        if (it->is_number_integer())
+            return QDateTime::fromSecsSinceEpoch(it->get<qint64>(), Qt::UTC);
+        if (it->is_string()) {
+            bool ok = false;
+            const qint64 seconds = Json::toQString(it->get<std::string>()).toLongLong(&ok);
+            if (ok)
+                return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        }
+    }
+    const std::optional<QString> local = Json::stringMember(answer, "expiresOn");
+    if (!local)
+        return std::nullopt;
+    const qsizetype dot = local->indexOf(u'.');
+    QDateTime when = QDateTime::fromString(local->left(dot), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        return std::nullopt;
+    if (dot >= 0) {
+        const QString fraction = local->mid(dot + 1);
+        bool ok = !fraction.isEmpty() && std::all_of(fraction.cbegin(), fraction.cend(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        });
+        if (!ok)
+            return std::nullopt;
+        when = when.addMSecs(fraction.left(3).leftJustified(3, u'0').toInt());
+    }
+    return when.toUTC();
+}
+
+AccessToken readAnswer(QByteArray output)
+{
+    const auto unreadable = [] {
+        return AuthenticationFailedException(
+            QStringLiteral("The Azure CLI answered with something that is not a token. Update the Azure CLI, then "
+                           "try again."));
+    };
+    Json::json answer;
+    try {
+        answer = Json::parse(output);
+    } catch (const Json::json::exception &) {
+        explicit_bzero(output.data(), size_t(output.size()));
+        throw unreadable();
+    }
+    explicit_bzero(output.data(), size_t(output.size()));
+    const std::optional<QString> token = Json::stringMember(answer, "accessToken");
+    const std::optional<QDateTime> expiry = expiryOf(answer);
+    if (auto it = answer.find("accessToken"); it != answer.end() && it->is_string()) {
+        std::string &text = it->get_ref<std::string &>();
+        explicit_bzero(text.data(), text.size());
+    }
+    if (!token || token->isEmpty() || !expiry)
+        throw unreadable();
+    return AccessToken{*token, *expiry};
+}
+
+[[noreturn]] void throwCliFailure(int exitCode, const QByteArray &standardError)
+{
+    const QString raw = QString::fromUtf8(standardError).trimmed();
+    const QString said = Diagnostics::SecretScrubber::scrub(raw);
+    if (raw.contains(QLatin1String("az login")))
+        throw AuthenticationFailedException(
+            QStringLiteral("The Azure CLI is not logged in. Run az login, then try again. It said: ") + said);
+    if (said.isEmpty())
+        throw AuthenticationFailedException(
+            QStringLiteral("The Azure CLI could not get a token (exit code %1).").arg(exitCode));
+    throw AuthenticationFailedException(QStringLiteral("The Azure CLI could not get a token. It said: ") + said);
+}
+
+// The CLI is a script that starts an interpreter: it runs in a process group of
+// its own so that a kill reaches everything it started.
+void killGroup(QProcess &process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process.kill();
+}
+
+} // namespace
+
+// One per scope and tenant: admits one run of the CLI at a time, and tells the
+// requests that waited meanwhile how that run ended.
+struct AzureCliCredential::Slot
+{
+    Async::AsyncLimiter gate{1};
+    std::optional<AccessToken> token;
+    quint64 runs = 0;
+    std::exception_ptr lastFailure;
+
+    bool isFresh() const
+    {
+        return token && QDateTime::currentDateTimeUtc() < token->expiresOn.addSecs(-RefreshMargin.count());
+    }
+
+    // A copy to co_return: QCoro moves from an lvalue handed to co_return, which
+    // would empty the cache.
+    AccessToken copy() const { return *token; }
+};
+
+AzureCliCredential::AzureCliCredential(std::chrono::milliseconds processTimeout)
+    : m_processTimeout(processTimeout)
+{
+}
+
+AzureCliCredential::~AzureCliCredential() = default;
+
+QCoro::Task<AccessToken> AzureCliCredential::getTokenAsync(TokenRequestContext request, std::stop_token cancel)
+{
+    Async::throwIfCanceled(cancel);
+    const QString scope = checkedScope(request);
+    const QString tenantId = checkedTenant(request);
+
+    std::shared_ptr<Slot> &entry = m_slots[scope + u'\n' + tenantId];
+    if (!entry)
+        entry = std::make_shared<Slot>();
+    const std::shared_ptr<Slot> slot = entry;
+    if (slot->isFresh())
+        co_return slot->copy();
+
+    const quint64 runsBefore = slot->runs;
+    const auto permit = co_await slot->gate.acquireAsync(cancel);
+    if (slot->isFresh())
+        co_return slot->copy();
+    // A run that ended while this request waited answers it too, failure included.
+    if (slot->runs != runsBefore && slot->lastFailure)
+        std::rethrow_exception(slot->lastFailure);
+
+    try {
+        AccessToken token = co_await runCliAsync(scope, tenantId, cancel);
+        slot->token = token;
+        slot->lastFailure = nullptr;
+        ++slot->runs;
+        co_return token;
+    } catch (...) {
+        // A cancel belongs to this request alone: those waiting run the CLI themselves.
+        slot->lastFailure = isCanceled(std::current_exception()) ? nullptr : std::current_exception();
+        ++slot->runs;
+        throw;
+    }
+}
+
+QCoro::Task<AccessToken> AzureCliCredential::runCliAsync(QString scope, QString tenantId, std::stop_token cancel)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("az"));
+    if (program.isEmpty())
+        throw AuthenticationFailedException(QStringLiteral(
+            "The Azure CLI (az) was not found. Install it and run az login, or sign in with the browser instead."));
+
+    QStringList arguments{QStringLiteral("account"), QStringLiteral("get-access-token"), QStringLiteral("--output"),
+                          QStringLiteral("json"),    QStringLiteral("--resource"),       resourceOf(scope)};
+    if (!tenantId.isEmpty())
+        arguments << QStringLiteral("--tenant") << tenantId;
+
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // The stop may come from any thread; the process is only touched on its own.
+    const Async::StopCallback onStop(cancel, [&process] {
+        QMetaObject::invokeMethod(&process, [&process] { killGroup(process); }, Qt::QueuedConnection);
+    });
+
+    if (!co_await qCoro(process).start(QIODevice::ReadWrite, m_processTimeout)) {
+        killGroup(process);
+        co_await qCoro(process).waitForFinished(m_processTimeout);
+        Async::throwIfCanceled(cancel);
+        throw AuthenticationFailedException(QStringLiteral("The Azure CLI could not be started: %1")
+                                                .arg(process.errorString()));
+    }
+    process.closeWriteChannel(); // the CLI must never wait for an answer from us
+    if (cancel.stop_requested())
+        killGroup(process);
+    const bool finished = co_await qCoro(process).waitForFinished(m_processTimeout);
+    if (!finished) {
+        killGroup(process);
+        co_await qCoro(process).waitForFinished(m_processTimeout);
+    }
+    Async::throwIfCanceled(cancel);
+    if (!finished)
+        throw TimeoutException(QStringLiteral("The Azure CLI did not answer within %1.").arg(secondsText(m_processTimeout)));
+
+    const QByteArray standardError = process.readAllStandardError();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throwCliFailure(process.exitCode(), standardError);
+    co_return readAnswer(process.readAllStandardOutput());
+}
+
+} // namespace Corvane::Core::Identity

@@ -1,0 +1,10 @@
+#include "SignInRequiredException.h"
+
+namespace Corvane::Core::Identity {
+
+SignInRequiredException::SignInRequiredException()
+    : Error(QStringLiteral("Sign in to Corvane first."))
+{
+}
+
+} // namespace Corvane::Core::Identity

@@ -1,0 +1,261 @@
+#include <Corvane.Core/Identity/OsSecretStore.h>
+#include <Corvane.Core/Identity/SecureStoreUnavailableException.h>
+#include <support/TestMain.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using namespace Corvane::Core;
+using namespace Corvane::Core::Identity;
+
+namespace {
+
+const QStringList ItemAttributes{QStringLiteral("Product"), QStringLiteral("Corvane"), QStringLiteral("Kind"),
+                                 QStringLiteral("Saved secrets")};
+
+const QString FixedMessage = QStringLiteral(
+    "Corvane keeps your sign-in in the system's secure store, and it cannot be reached. On Linux, install and "
+    "unlock a keyring such as gnome-keyring (libsecret), or use your az login instead: add --cli, or turn on "
+    "Corvane: Use Azure CLI in VS Code.");
+
+// The keyring item as another client sees it, through the secret service's own tool.
+std::optional<QByteArray> storedSecret()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + ItemAttributes);
+    tool.waitForFinished();
+    if (tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
+}
+
+int itemCount()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("search"), QStringLiteral("--all")} + ItemAttributes);
+    tool.waitForFinished();
+    // One "[path]" line per item, on standard output or standard error by version.
+    const QByteArray listing = "\n" + tool.readAllStandardOutput() + tool.readAllStandardError();
+    return int(listing.count("\n["));
+}
+
+QJsonObject storedMap()
+{
+    const std::optional<QByteArray> secret = storedSecret();
+    if (!secret)
+        return {};
+    return QJsonDocument::fromJson(QByteArray::fromBase64(*secret)).object();
+}
+
+// Stores the item as this system would, schema name included (a later store then
+// replaces it rather than adding a second item beside it), or as another tool would.
+void storeSecret(const QByteArray &secret, bool withSchemaName = true)
+{
+    QStringList arguments{QStringLiteral("store"), QStringLiteral("--label=Corvane saved secrets")};
+    arguments += ItemAttributes;
+    if (withSchemaName)
+        arguments += QStringList{QStringLiteral("xdg:schema"), QStringLiteral("com.corvane.secrets")};
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), arguments);
+    tool.write(secret);
+    tool.closeWriteChannel();
+    tool.waitForFinished();
+    QCOMPARE(tool.exitCode(), 0);
+}
+
+void clearItem()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("clear")} + ItemAttributes);
+    tool.waitForFinished();
+}
+
+} // namespace
+
+class OsSecretStoreTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString folder() const { return m_dir.filePath(QStringLiteral("data")); }
+    QString marker() const { return m_dir.filePath(QStringLiteral("data/secrets.bin")); }
+
+private Q_SLOTS:
+    void init()
+    {
+        clearItem();
+        QDir(folder()).removeRecursively();
+    }
+
+    void cleanupTestCase() { clearItem(); }
+
+    void aFreshKeyringHoldsNothing()
+    {
+        OsSecretStore store(folder());
+        QCOMPARE(store.get(QStringLiteral("openai")), std::nullopt);
+        QVERIFY(!store.remove(QStringLiteral("openai")));
+        QCOMPARE(storedSecret(), std::nullopt);
+        QVERIFY(!QFileInfo::exists(marker()));
+    }
+
+    void keepsOneItemOfBase64Json()
+    {
+        OsSecretStore store(folder());
+        store.set(QStringLiteral("openai"), QStringLiteral("value \"1\" ü"));
+        const std::optional<QByteArray> secret = storedSecret();
+        QVERIFY(secret);
+        QCOMPARE(QByteArray::fromBase64(*secret), QByteArray("{\"openai\":\"value \\\"1\\\" \xc3\xbc\"}"));
+        QVERIFY(QFileInfo::exists(marker()));
+        QCOMPARE(store.get(QStringLiteral("openai")), QStringLiteral("value \"1\" ü"));
+        QCOMPARE(OsSecretStore(folder()).get(QStringLiteral("openai")), QStringLiteral("value \"1\" ü"));
+    }
+
+    void setReplacesOnlyItsName()
+    {
+        OsSecretStore store(folder());
+        store.set(QStringLiteral("a"), QStringLiteral("1"));
+        store.set(QStringLiteral("b"), QStringLiteral("2"));
+        store.set(QStringLiteral("a"), QStringLiteral("3"));
+        QCOMPARE(storedMap(), (QJsonObject{{"a", "3"}, {"b", "2"}}));
+    }
+
+    void removingTheLastNameClearsTheItem()
+    {
+        OsSecretStore store(folder());
+        store.set(QStringLiteral("a"), QStringLiteral("1"));
+        QVERIFY(QFileInfo::exists(marker()));
+        QVERIFY(store.remove(QStringLiteral("a")));
+        QCOMPARE(storedSecret(), std::nullopt);
+        QVERIFY(!QFileInfo::exists(marker()));
+    }
+
+    void removingAnAbsentNameWritesNothing()
+    {
+        OsSecretStore store(folder());
+        store.set(QStringLiteral("a"), QStringLiteral("1"));
+        const QDateTime old(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+        {
+            QFile file(marker());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(!store.remove(QStringLiteral("b")));
+        QCOMPARE(QFileInfo(marker()).lastModified().toUTC(), old);
+        QCOMPARE(storedMap(), (QJsonObject{{"a", "1"}}));
+    }
+
+    void namesDifferingInCaseAreDistinct()
+    {
+        OsSecretStore store(folder());
+        store.set(QStringLiteral("Key"), QStringLiteral("upper"));
+        store.set(QStringLiteral("key"), QStringLiteral("lower"));
+        QCOMPARE(store.get(QStringLiteral("Key")), QStringLiteral("upper"));
+        QCOMPARE(store.get(QStringLiteral("key")), QStringLiteral("lower"));
+        QCOMPARE(store.get(QStringLiteral("KEY")), std::nullopt);
+        QVERIFY(store.remove(QStringLiteral("key")));
+        QCOMPARE(storedMap(), (QJsonObject{{"Key", "upper"}}));
+    }
+
+    void storedNullReadsAsEmpty()
+    {
+        storeSecret(QByteArray("null").toBase64());
+        OsSecretStore store(folder());
+        QCOMPARE(store.get(QStringLiteral("a")), std::nullopt);
+        store.set(QStringLiteral("a"), QStringLiteral("1"));
+        QCOMPARE(storedMap(), (QJsonObject{{"a", "1"}}));
+        QCOMPARE(itemCount(), 1);
+    }
+
+    void looksUpAndClearsByTheTwoAttributesOnly()
+    {
+        storeSecret(QByteArray("{\"a\":\"1\"}").toBase64(), false);
+        OsSecretStore store(folder());
+        QCOMPARE(store.get(QStringLiteral("a")), QStringLiteral("1"));
+        QVERIFY(store.remove(QStringLiteral("a")));
+        QCOMPARE(itemCount(), 0);
+    }
+
+    void unreadableDataIsLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("secret");
+        QTest::newRow("not Base64") << QByteArray("{not base64}");
+        QTest::newRow("not JSON") << QByteArray("{").toBase64();
+        QTest::newRow("an array") << QByteArray("[\"a\"]").toBase64();
+        QTest::newRow("a number member") << QByteArray("{\"a\":\"1\",\"b\":2}").toBase64();
+    }
+
+    void unreadableDataIsLeftAlone()
+    {
+        QFETCH(QByteArray, secret);
+        storeSecret(secret);
+        OsSecretStore store(folder());
+        QCOMPARE(store.get(QStringLiteral("a")), std::nullopt);
+        QVERIFY(!store.remove(QStringLiteral("a")));
+        QVERIFY_THROWS_EXCEPTION(SecureStoreUnavailableException, store.set(QStringLiteral("c"), QStringLiteral("3")));
+        QCOMPARE(storedSecret(), secret);
+    }
+
+    void twoThreadsLoseNoEntry()
+    {
+        OsSecretStore store(folder());
+        const auto writer = [&store](const QString &prefix) {
+            for (int i = 0; i < 10; ++i)
+                store.set(prefix + QString::number(i), QStringLiteral("v"));
+        };
+        std::thread first(writer, QStringLiteral("first"));
+        std::thread second(writer, QStringLiteral("second"));
+        first.join();
+        second.join();
+        QCOMPARE(storedMap().size(), 20);
+    }
+
+    void anUnreachableStoreGivesTheFixedMessage()
+    {
+        // The secret service connection is made once per process: try it in a
+        // process of its own whose session bus is a dead address.
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("no-bus")));
+        environment.insert(QStringLiteral("CORVANE_TEST_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childWithoutSecretService")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAllStandardOutput();
+        QVERIFY2(child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : OsSecretStoreTest::childWithoutSecretService()"), output.constData());
+    }
+
+    void childWithoutSecretService()
+    {
+        if (qEnvironmentVariableIsEmpty("CORVANE_TEST_CHILD"))
+            QSKIP("runs in the child process of anUnreachableStoreGivesTheFixedMessage");
+        OsSecretStore store(folder());
+        QCOMPARE(store.get(QStringLiteral("a")), std::nullopt);
+        QVERIFY(!store.remove(QStringLiteral("a")));
+        try {
+            store.set(QStringLiteral("a"), QStringLiteral("1"));
+            QFAIL("no failure");
+        } catch (const SecureStoreUnavailableException &error) {
+            QCOMPARE(error.message(), FixedMessage);
+            QVERIFY(error.inner());
+            try {
+                std::rethrow_exception(error.inner());
+            } catch (const Error &inner) {
+                QVERIFY2(inner.message().startsWith(QStringLiteral("The secret service failed: ")),
+                         qPrintable(inner.message()));
+            }
+        }
+        QVERIFY(!QFileInfo::exists(marker()));
+    }
+};
+
+CORVANE_TEST_MAIN(OsSecretStoreTest)
+#include "OsSecretStoreTest.moc"
