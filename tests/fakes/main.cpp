@@ -3,6 +3,7 @@
 // application without Azure. Prints its origin, then serves until killed.
 
 #include "FakeCloud.h"
+#include "FakeKeyVault.h"
 #include "FakeResourceGraph.h"
 #include "FakeResourceManager.h"
 
@@ -59,9 +60,15 @@ int main(int argc, char **argv)
         FakeCloud cloud{quint16(port)};
         FakeResourceGraph graph(cloud);
         FakeResourceManager manager(cloud);
-        const auto vault = [](const QString &group, const QString &name) {
+        // Each demo vault serves its data plane on an origin of its own.
+        std::vector<std::unique_ptr<FakeKeyVault>> vaults;
+        const auto vault = [&](const QString &group, const QString &name) {
+            auto &served = vaults.emplace_back(std::make_unique<FakeKeyVault>(cloud, name));
+            served->setSecret(QStringLiteral("ConnectionStrings--Main"), QStringLiteral("Server=demo;Database=%1").arg(name));
+            served->setSecret(QStringLiteral("Api--Key"), QStringLiteral("demo-key-of-%1").arg(name));
+            served->setSecret(QStringLiteral("Legacy--Password"), QStringLiteral("old"), {.enabled = false});
             return demoRow(QStringLiteral("Microsoft.KeyVault/vaults"), group, name,
-                           {{"vaultUri", QStringLiteral("https://%1.vault.azure.net/").arg(name)}});
+                           {{"vaultUri", served->vaultUri().toString()}});
         };
         const auto site = [](const QString &group, const QString &name) {
             return demoRow(QStringLiteral("Microsoft.Web/sites"), group, name,
