@@ -3,11 +3,13 @@
 // application without Azure. Prints its origin, then serves until killed.
 
 #include "FakeCloud.h"
+#include "FakeLogAnalytics.h"
 #include "FakeResourceGraph.h"
 #include "FakeResourceManager.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <cstdio>
 
@@ -75,6 +77,23 @@ int main(int argc, char **argv)
             graph.addRow(row);
             manager.put(QString::fromStdString(row["id"].get<std::string>()), row);
         }
+        // kv-demo-dev sends its audit logs to a workspace with a few recent changes.
+        FakeLogAnalytics logs(cloud, manager);
+        const QString devVault = QString::fromStdString(vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-dev"))["id"].get<std::string>());
+        const QString workspace = QStringLiteral("/subscriptions/00000000-0000-0000-0000-00000000c0de/resourceGroups/"
+                                                 "rg-demo/providers/Microsoft.OperationalInsights/workspaces/log-demo");
+        const QString customerId = QStringLiteral("00000000-0000-0000-0000-00000000d0d0");
+        logs.addDiagnosticSetting(devVault, QStringLiteral("audit-to-workspace"), {{"workspaceId", workspace}});
+        logs.addWorkspace(workspace, customerId);
+        const auto hoursAgo = [](int hours) {
+            return QDateTime::currentDateTimeUtc().addSecs(-3600 * hours).toString(Qt::ISODateWithMs);
+        };
+        logs.setTable(customerId,
+                      FakeLogAnalytics::columns({QStringLiteral("TimeGenerated"), QStringLiteral("Who"),
+                                                 QStringLiteral("OperationName"), QStringLiteral("SecretName")}),
+                      {{hoursAgo(2), "dana@contoso.example", "SecretSet", "db-password"},
+                       {hoursAgo(26), "pipeline-app", "SecretSet", "api-key"},
+                       {hoursAgo(50), "dana@contoso.example", "SecretDelete", "old-token"}});
         std::printf("%s\n", cloud.url().toString().toUtf8().constData());
         std::fflush(stdout);
         return app.exec();
