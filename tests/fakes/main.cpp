@@ -4,11 +4,14 @@
 
 #include "FakeCloud.h"
 #include "FakeKeyVault.h"
+#include "FakeLogAnalytics.h"
 #include "FakeResourceGraph.h"
 #include "FakeResourceManager.h"
+#include "FakeWebApps.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <cstdio>
 
@@ -70,18 +73,35 @@ int main(int argc, char **argv)
             return demoRow(QStringLiteral("Microsoft.KeyVault/vaults"), group, name,
                            {{"vaultUri", served->vaultUri().toString()}});
         };
-        const auto site = [](const QString &group, const QString &name) {
-            return demoRow(QStringLiteral("Microsoft.Web/sites"), group, name,
-                           {{"defaultHostName", QStringLiteral("%1.azurewebsites.net").arg(name)}, {"state", "Running"}});
-        };
-        for (const auto &row : {vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-dev")),
+        const auto vaultRows = {vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-dev")),
                                 vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-test")),
-                                vault(QStringLiteral("rg-demo-prod"), QStringLiteral("kv-demo-prod")),
-                                site(QStringLiteral("rg-demo"), QStringLiteral("app-demo-web")),
-                                site(QStringLiteral("rg-demo-prod"), QStringLiteral("app-demo-api"))}) {
+                                vault(QStringLiteral("rg-demo-prod"), QStringLiteral("kv-demo-prod"))};
+        for (const auto &row : vaultRows) {
             graph.addRow(row);
             manager.put(QString::fromStdString(row["id"].get<std::string>()), row);
         }
+        // kv-demo-dev sends its audit logs to a workspace with a few recent changes.
+        FakeLogAnalytics logs(cloud, manager);
+        const QString devVault = QString::fromStdString((*vaultRows.begin())["id"].get<std::string>());
+        const QString workspace = QStringLiteral("/subscriptions/00000000-0000-0000-0000-00000000c0de/resourceGroups/"
+                                                 "rg-demo/providers/Microsoft.OperationalInsights/workspaces/log-demo");
+        const QString customerId = QStringLiteral("00000000-0000-0000-0000-00000000d0d0");
+        logs.addDiagnosticSetting(devVault, QStringLiteral("audit-to-workspace"), {{"workspaceId", workspace}});
+        logs.addWorkspace(workspace, customerId);
+        const auto hoursAgo = [](int hours) {
+            return QDateTime::currentDateTimeUtc().addSecs(-3600 * hours).toString(Qt::ISODateWithMs);
+        };
+        logs.setTable(customerId,
+                      FakeLogAnalytics::columns({QStringLiteral("TimeGenerated"), QStringLiteral("Who"),
+                                                 QStringLiteral("OperationName"), QStringLiteral("SecretName")}),
+                      {{hoursAgo(2), "dana@contoso.example", "SecretSet", "db-password"},
+                       {hoursAgo(26), "pipeline-app", "SecretSet", "api-key"},
+                       {hoursAgo(50), "dana@contoso.example", "SecretDelete", "old-token"}});
+        // Web apps whose health endpoints answer on loopback ports of their own.
+        FakeWebApps webApps(cloud, graph, manager);
+        webApps.add(QStringLiteral("rg-demo-prod"), QStringLiteral("app-demo-api"));
+        webApps.add(QStringLiteral("rg-demo"), QStringLiteral("app-demo-web"), std::nullopt, std::nullopt);
+        webApps.add(QStringLiteral("rg-demo"), QStringLiteral("app-demo-web"), QStringLiteral("staging"));
         std::printf("%s\n", cloud.url().toString().toUtf8().constData());
         std::fflush(stdout);
         return app.exec();
