@@ -3,6 +3,7 @@
 // application without Azure. Prints its origin, then serves until killed.
 
 #include "FakeCloud.h"
+#include "FakeKeyVault.h"
 #include "FakeLogAnalytics.h"
 #include "FakeResourceGraph.h"
 #include "FakeResourceManager.h"
@@ -62,19 +63,26 @@ int main(int argc, char **argv)
         FakeCloud cloud{quint16(port)};
         FakeResourceGraph graph(cloud);
         FakeResourceManager manager(cloud);
-        const auto vault = [](const QString &group, const QString &name) {
+        // Each demo vault serves its data plane on an origin of its own.
+        std::vector<std::unique_ptr<FakeKeyVault>> vaults;
+        const auto vault = [&](const QString &group, const QString &name) {
+            auto &served = vaults.emplace_back(std::make_unique<FakeKeyVault>(cloud, name));
+            served->setSecret(QStringLiteral("ConnectionStrings--Main"), QStringLiteral("Server=demo;Database=%1").arg(name));
+            served->setSecret(QStringLiteral("Api--Key"), QStringLiteral("demo-key-of-%1").arg(name));
+            served->setSecret(QStringLiteral("Legacy--Password"), QStringLiteral("old"), {.enabled = false});
             return demoRow(QStringLiteral("Microsoft.KeyVault/vaults"), group, name,
-                           {{"vaultUri", QStringLiteral("https://%1.vault.azure.net/").arg(name)}});
+                           {{"vaultUri", served->vaultUri().toString()}});
         };
-        for (const auto &row : {vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-dev")),
+        const auto vaultRows = {vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-dev")),
                                 vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-test")),
-                                vault(QStringLiteral("rg-demo-prod"), QStringLiteral("kv-demo-prod"))}) {
+                                vault(QStringLiteral("rg-demo-prod"), QStringLiteral("kv-demo-prod"))};
+        for (const auto &row : vaultRows) {
             graph.addRow(row);
             manager.put(QString::fromStdString(row["id"].get<std::string>()), row);
         }
         // kv-demo-dev sends its audit logs to a workspace with a few recent changes.
         FakeLogAnalytics logs(cloud, manager);
-        const QString devVault = QString::fromStdString(vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-dev"))["id"].get<std::string>());
+        const QString devVault = QString::fromStdString((*vaultRows.begin())["id"].get<std::string>());
         const QString workspace = QStringLiteral("/subscriptions/00000000-0000-0000-0000-00000000c0de/resourceGroups/"
                                                  "rg-demo/providers/Microsoft.OperationalInsights/workspaces/log-demo");
         const QString customerId = QStringLiteral("00000000-0000-0000-0000-00000000d0d0");

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <Corvane.Vault/IVaultService.h>
+#include <Corvane.Vault/KeyVault/SecretClient.h>
+
+#include <Corvane.Core/AzureEndpoints.h>
+#include <Corvane.Core/Http/HttpClient.h>
+#include <Corvane.Core/Identity/TokenCredential.h>
+#include <Corvane.Core/Resources/AzureRestClient.h>
+#include <Corvane.Core/Resources/IResourceGraphService.h>
+
+#include <QDateTime>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+
+namespace Corvane::Vault {
+
+// Every vault and secret operation. Keeps nothing between operations: each
+// makes its own secrets client per vault it touches, so each sees the vault's
+// current state. Fixed after construction; several operations may run at once,
+// and an operation may outlive the service object it was started on.
+class VaultService : public IVaultService
+{
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // Reads that one call lets run against the service at the same time.
+    static constexpr int maxParallelReads = 4;
+    // Content types of secrets that back certificates, compared ignoring case.
+    static const QStringList certificateContentTypes;
+    static const QString vaultQuery;
+
+    // http and endpoints are the process's; each optional part is made from
+    // them when not given. The diagnostics timing is added to the secrets
+    // client's per-retry policies, given options included.
+    VaultService(std::shared_ptr<Core::Identity::TokenCredential> credential, Core::Http::HttpClient http,
+                 Core::AzureEndpoints endpoints,
+                 std::shared_ptr<Core::Resources::IResourceGraphService> graph = {},
+                 std::optional<KeyVault::SecretClientOptions> options = std::nullopt,
+                 std::optional<Core::Resources::AzureRestClient> rest = std::nullopt, Clock clock = {});
+
+    QCoro::Task<std::vector<VaultInfo>> getVaultsAsync(std::optional<QString> tenantId,
+                                                       std::stop_token cancel = {}) override;
+    QCoro::Task<RevealedSecret> getSecretValueAsync(QUrl vaultUri, QString name, std::stop_token cancel = {}) override;
+    QCoro::Task<std::vector<SecretSummary>> getSecretsAsync(QUrl vaultUri, bool includeCertificates,
+                                                            std::stop_token cancel = {}) override;
+    QCoro::Task<std::vector<SecretValue>> getSecretValuesAsync(QUrl vaultUri, QStringList names,
+                                                               std::stop_token cancel = {}) override;
+    QCoro::Task<std::vector<SecretVersionValue>> getSecretVersionValuesAsync(QUrl vaultUri, QString name,
+                                                                             QStringList versions,
+                                                                             std::stop_token cancel = {}) override;
+
+    static bool isCertificateSecret(const KeyVault::SecretProperties &properties);
+    // The row's member as text when it is a JSON string, else "".
+    static QString getText(const nlohmann::json &row, const char *name);
+
+private:
+    struct Fields;
+    struct Steps;
+
+    std::shared_ptr<const Fields> m_fields;
+};
+
+} // namespace Corvane::Vault
