@@ -5,6 +5,7 @@
 #include "FakeCloud.h"
 #include "FakeResourceGraph.h"
 #include "FakeResourceManager.h"
+#include "FakeSignIn.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
         FakeCloud cloud{quint16(port)};
         FakeResourceGraph graph(cloud);
         FakeResourceManager manager(cloud);
+        // A real browser signs in here too: the sign-in page only sends it back.
+        FakeSignIn signIn(cloud);
         const auto vault = [](const QString &group, const QString &name) {
             return demoRow(QStringLiteral("Microsoft.KeyVault/vaults"), group, name,
                            {{"vaultUri", QStringLiteral("https://%1.vault.azure.net/").arg(name)}});

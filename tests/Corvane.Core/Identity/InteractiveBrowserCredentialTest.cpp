@@ -64,20 +64,26 @@ QString queryItem(const QUrl &url, const QString &name)
     return QUrlQuery(url).queryItemValue(name, QUrl::FullyDecoded);
 }
 
+// The failure of the task when it is of the type; none when the task succeeds.
 template<typename Exception>
-Exception failureOf(QCoro::Task<void> task)
+std::optional<Exception> failureOf(QCoro::Task<void> task)
 {
     try {
         CorvaneTest::wait(std::move(task));
     } catch (const Exception &error) {
         return error;
     }
-    qFatal("The expected failure did not happen");
+    return std::nullopt;
 }
 
 QCoro::Task<void> signIn(SignInService service, std::stop_token cancel = {})
 {
     co_await service.signInAsync(cancel);
+}
+
+QCoro::Task<void> credentialOf(SignInService service)
+{
+    co_await service.getCredentialAsync(false);
 }
 
 QCoro::Task<void> token(std::shared_ptr<TokenCredential> credential, TokenRequestContext request)
@@ -225,9 +231,21 @@ private Q_SLOTS:
             PersistentTokenCache(CacheName).clear();
 
         const auto error = failureOf<AuthenticationRequiredException>(token(credential(), {{scope()}, {}}));
-        QVERIFY(error.message().startsWith(QStringLiteral("Sign in to Corvane again")));
-        QCOMPARE(error.message().contains(QStringLiteral("AADSTS70000")), revoked);
+        QVERIFY(error);
+        QVERIFY(error->message().startsWith(QStringLiteral("Sign in to Corvane again")));
+        QCOMPARE(error->message().contains(QStringLiteral("AADSTS70000")), revoked);
         QCOMPARE(m_signIn->browserOpenings(), 1);
+    }
+
+    void aCredentialAllowedToOpenTheBrowserSignsInForAToken()
+    {
+        const std::shared_ptr<BrowserCredential> credential = factory()->create(std::nullopt, true);
+        const QString tenant = QStringLiteral("fabrikam.onmicrosoft.com");
+        QVERIFY(tokenFor(credential, tenant).token.startsWith(QStringLiteral("access-") + tenant));
+        QCOMPARE(m_signIn->browserOpenings(), 1);
+        QCOMPARE(m_signIn->lastOpened().path(), QStringLiteral("/fabrikam.onmicrosoft.com/oauth2/v2.0/authorize"));
+        QVERIFY(keptEntry());
+        QVERIFY(!QFile::exists(recordPath())); // remembering the account is the sign-in service's work
     }
 
     void anEditedRecordCannotSendTheTokenElsewhere_data()
@@ -265,7 +283,8 @@ private Q_SLOTS:
             QVERIFY(sent.front().body.contains(QByteArray("client_id=" + BrowserCredentialFactory::defaultClientId().toUtf8())));
         } else {
             const auto error = failureOf<AuthenticationFailedException>(token(later, {{scope()}, {}}));
-            QVERIFY(error.message().contains(QStringLiteral("is not valid")));
+            QVERIFY(error);
+            QVERIFY(error->message().contains(QStringLiteral("is not valid")));
             QVERIFY(m_azure->cloud.journal().isEmpty());
         }
     }
@@ -309,7 +328,8 @@ private Q_SLOTS:
         QFETCH(FakeSignIn::Behaviour, behaviour);
         m_signIn->setBehaviour(behaviour);
         const auto error = failureOf<AuthenticationFailedException>(signIn(service()));
-        QVERIFY(error.message().contains(QStringLiteral("does not belong to the sign-in Corvane started")));
+        QVERIFY(error);
+        QVERIFY(error->message().contains(QStringLiteral("does not belong to the sign-in Corvane started")));
         QCOMPARE(m_signIn->codeRedemptions(), 0);
         QVERIFY(!QFile::exists(recordPath()));
         QCOMPARE(keptEntry(), std::nullopt);
@@ -323,7 +343,8 @@ private Q_SLOTS:
         m_signIn->setBehaviour(FakeSignIn::Behaviour::Refuse);
         m_signIn->setRefusal(QStringLiteral("AADSTS65004: <script>alert(1)</script> & no+thanks"));
         const auto error = failureOf<AuthenticationFailedException>(signIn(service()));
-        QCOMPARE(error.message(),
+        QVERIFY(error);
+        QCOMPARE(error->message(),
                  QStringLiteral("The sign-in did not finish: AADSTS65004: <script>alert(1)</script> & no+thanks"));
         QTRY_VERIFY(m_signIn->page());
         QVERIFY(m_signIn->page()->html.contains(
@@ -337,7 +358,7 @@ private Q_SLOTS:
         m_signIn->setBehaviour(FakeSignIn::Behaviour::StayAway);
         std::stop_source stop;
         QTimer::singleShot(0, [&stop] { stop.request_stop(); });
-        failureOf<OperationCanceledException>(signIn(service(), stop.get_token()));
+        QVERIFY(failureOf<OperationCanceledException>(signIn(service(), stop.get_token())));
         QCOMPARE(m_signIn->browserOpenings(), 1);
         QVERIFY(!isListening(quint16(QUrl(queryItem(m_signIn->lastOpened(), QStringLiteral("redirect_uri"))).port())));
         QVERIFY(!QFile::exists(recordPath()));
@@ -349,7 +370,8 @@ private Q_SLOTS:
         const auto browser = factory();
         browser->setSignInTimeout(std::chrono::milliseconds(50));
         const auto error = failureOf<TimeoutException>(signIn(service(browser)));
-        QVERIFY(error.message().startsWith(QStringLiteral("The sign-in in the browser did not finish within")));
+        QVERIFY(error);
+        QVERIFY(error->message().startsWith(QStringLiteral("The sign-in in the browser did not finish within")));
         QVERIFY(!QFile::exists(recordPath()));
     }
 
@@ -360,9 +382,7 @@ private Q_SLOTS:
         QVERIFY(service().signOut());
         QVERIFY(!QFile::exists(recordPath()));
         QCOMPARE(keptEntry(), std::nullopt);
-        failureOf<SignInRequiredException>([](SignInService later) -> QCoro::Task<void> {
-            co_await later.getCredentialAsync(false);
-        }(service()));
+        QVERIFY(failureOf<SignInRequiredException>(credentialOf(service())));
     }
 
     void anUnreachableSecureStoreKeepsNoRecord()
@@ -388,7 +408,8 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("CORVANE_TEST_CHILD"))
             QSKIP("runs in the child process of anUnreachableSecureStoreKeepsNoRecord");
         const auto error = failureOf<SecureStoreUnavailableException>(signIn(service()));
-        QVERIFY(SignInService::isSecureStoreFailure(error.inner()));
+        QVERIFY(error);
+        QVERIFY(SignInService::isSecureStoreFailure(error->inner()));
         QCOMPARE(m_signIn->codeRedemptions(), 1); // the code was redeemed, then the token could not be kept
         QVERIFY(!QFile::exists(recordPath()));
         QTRY_VERIFY(m_signIn->page());
