@@ -3,6 +3,7 @@
 #include "AuthenticationFailedException.h"
 #include "AuthenticationRequiredException.h"
 #include "LoopbackRedirectListener.h"
+#include "SecretMemory.h"
 #include "TokenCachePersistenceException.h"
 
 #include <Corvane.Core/Async/Cancellation.h>
@@ -15,9 +16,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <array>
 
-#include <string.h>
 
 namespace Corvane::Core::Identity {
 
@@ -32,13 +31,6 @@ const QStringList NeedsUser{QStringLiteral("invalid_grant"), QStringLiteral("int
                             QStringLiteral("login_required"), QStringLiteral("consent_required")};
 
 const QStringList SignInScopes{QStringLiteral("offline_access"), QStringLiteral("openid"), QStringLiteral("profile")};
-
-void wipe(QByteArray &bytes)
-{
-    if (bytes.isDetached())
-        explicit_bzero(bytes.data(), size_t(bytes.size()));
-    bytes.clear();
-}
 
 QByteArray base64Url(const QByteArray &bytes)
 {
@@ -431,7 +423,7 @@ QCoro::Task<InteractiveBrowserCredential::TokenAnswer> InteractiveBrowserCredent
         answer = Json::parse(response.body);
     } catch (const Json::json::exception &) {
     }
-    wipe(response.body);
+    SecretMemory::wipe(response.body);
 
     if (response.isSuccess()) {
         TokenAnswer tokens;
@@ -445,10 +437,8 @@ QCoro::Task<InteractiveBrowserCredential::TokenAnswer> InteractiveBrowserCredent
         tokens.idToken = Json::stringMember(answer, "id_token").value_or(QString()).toLatin1();
         tokens.clientInfo = Json::stringMember(answer, "client_info").value_or(QString());
         for (const char *secret : {"access_token", "refresh_token", "id_token"})
-            if (auto it = answer.find(secret); it != answer.end() && it->is_string()) {
-                std::string &text = it->get_ref<std::string &>();
-                explicit_bzero(text.data(), text.size());
-            }
+            if (auto it = answer.find(secret); it != answer.end() && it->is_string())
+                SecretMemory::wipe(it->get_ref<std::string &>());
         co_return tokens;
     }
 

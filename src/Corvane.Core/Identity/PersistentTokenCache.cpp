@@ -1,5 +1,6 @@
 #include "PersistentTokenCache.h"
 
+#include "SecretMemory.h"
 #include "TokenCachePersistenceException.h"
 
 #include <Corvane.Core/Json.h>
@@ -9,29 +10,11 @@
 #undef signals
 #include <libsecret/secret.h>
 #define signals Q_SIGNALS
-#include <string.h>
 #endif
 
 namespace Corvane::Core::Identity {
 
 namespace {
-
-void wipe(std::string &text)
-{
-#ifdef Q_OS_LINUX
-    explicit_bzero(text.data(), text.size());
-#endif
-    text.clear();
-}
-
-void wipe(QByteArray &bytes)
-{
-#ifdef Q_OS_LINUX
-    if (bytes.isDetached())
-        explicit_bzero(bytes.data(), size_t(bytes.size()));
-#endif
-    bytes.clear();
-}
 
 #ifdef Q_OS_LINUX
 
@@ -89,17 +72,17 @@ std::optional<PersistentTokenCache::Entry> PersistentTokenCache::load() const
     try {
         document = Json::parse(text);
     } catch (const Json::json::exception &) {
-        wipe(text);
+        SecretMemory::wipe(text);
         return std::nullopt; // a damaged entry counts as none: the user signs in again
     }
-    wipe(text);
+    SecretMemory::wipe(text);
     std::optional<Entry> entry;
     const std::optional<QString> account = Json::stringMember(document, "homeAccountId");
     const std::optional<QString> refreshToken = Json::stringMember(document, "refreshToken");
     if (account && refreshToken && !refreshToken->isEmpty())
         entry = Entry{*account, *refreshToken};
     if (auto it = document.find("refreshToken"); it != document.end() && it->is_string())
-        wipe(it->get_ref<std::string &>());
+        SecretMemory::wipe(it->get_ref<std::string &>());
     return entry;
 }
 
@@ -109,13 +92,13 @@ void PersistentTokenCache::save(const Entry &entry) const
     document["homeAccountId"] = entry.homeAccountId;
     document["refreshToken"] = entry.refreshToken;
     QByteArray text = Json::dump(document);
-    wipe(document["refreshToken"].get_ref<std::string &>());
+    SecretMemory::wipe(document["refreshToken"].get_ref<std::string &>());
 
     const QByteArray name = m_name.toUtf8();
     GError *error = nullptr;
     secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Corvane sign-in", text.constData(), nullptr,
                                &error, "Application", Application, "TokenCache", name.constData(), nullptr);
-    wipe(text);
+    SecretMemory::wipe(text);
     throwOn(error, "stored in");
 }
 
