@@ -44,6 +44,14 @@ void answer(QTcpSocket *socket, int status, const QByteArray &contentType, const
     socket->disconnectFromHost();
 }
 
+QString durationText(std::chrono::milliseconds duration)
+{
+    using namespace std::chrono;
+    if (duration >= minutes(1) && duration % minutes(1) == milliseconds(0))
+        return QStringLiteral("%1 minutes").arg(duration_cast<minutes>(duration).count());
+    return QStringLiteral("%1 seconds").arg(double(duration.count()) / 1000.0);
+}
+
 void notFound(QTcpSocket *socket)
 {
     answer(socket, 404, "text/plain; charset=utf-8", "Not found.\n");
@@ -117,8 +125,7 @@ QCoro::Task<QUrlQuery> LoopbackRedirectListener::waitAsync(std::chrono::millisec
         co_return QUrlQuery(*m_answer);
     stopListening();
     Async::throwIfCanceled(cancel);
-    throw TimeoutException(QStringLiteral("The sign-in in the browser did not finish within %1 minutes.")
-                               .arg(std::chrono::duration<double, std::ratio<60>>(timeout).count()));
+    throw TimeoutException(QStringLiteral("The sign-in in the browser did not finish within %1.").arg(durationText(timeout)));
 }
 
 void LoopbackRedirectListener::respond(int status, const QByteArray &html)
