@@ -7,6 +7,7 @@
 #include "FakeLogAnalytics.h"
 #include "FakeResourceGraph.h"
 #include "FakeResourceManager.h"
+#include "FakeSignIn.h"
 #include "FakeWebApps.h"
 
 #include <QCommandLineParser>
@@ -63,6 +64,8 @@ int main(int argc, char **argv)
         FakeCloud cloud{quint16(port)};
         FakeResourceGraph graph(cloud);
         FakeResourceManager manager(cloud);
+        // A real browser signs in here too: the sign-in page only sends it back.
+        FakeSignIn signIn(cloud);
         // Each demo vault serves its data plane on an origin of its own.
         std::vector<std::unique_ptr<FakeKeyVault>> vaults;
         const auto vault = [&](const QString &group, const QString &name) {

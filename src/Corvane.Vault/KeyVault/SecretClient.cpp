@@ -434,12 +434,18 @@ QCoro::Task<HttpResponse> SecretClient::Call::authorizedAsync(StatePtr state, Ht
 
 QCoro::Task<QString> SecretClient::Call::tokenAsync(StatePtr state, std::stop_token cancel)
 {
-    auto permit = co_await state->gate.acquireAsync(cancel);
-    const BearerChallenge challenge = *state->challenge;
-    const QDateTime goodUntil = QDateTime::currentDateTimeUtc().addSecs(
-        std::chrono::duration_cast<std::chrono::seconds>(tokenRefreshMargin).count());
-    if (state->token && state->tokenFor == challenge && state->token->expiresOn > goodUntil)
+    const auto usable = [](const State &current) {
+        const QDateTime goodUntil = QDateTime::currentDateTimeUtc().addSecs(
+            std::chrono::duration_cast<std::chrono::seconds>(tokenRefreshMargin).count());
+        return current.token && current.tokenFor == current.challenge && current.token->expiresOn > goodUntil;
+    };
+    // The usual case needs no turn at the gate.
+    if (usable(*state))
         co_return QString(state->token->token);
+    auto permit = co_await state->gate.acquireAsync(cancel);
+    if (usable(*state))
+        co_return QString(state->token->token);
+    const BearerChallenge challenge = *state->challenge;
     TokenRequestContext context;
     context.scopes = QStringList{challenge.scope};
     context.tenantId = challenge.tenantId;
