@@ -1,10 +1,13 @@
 #pragma once
 
+#include <Corvane.Vault/History/SecretHistory.h>
+#include <Corvane.Vault/History/VaultChanges.h>
 #include <Corvane.Vault/RevealedSecret.h>
 #include <Corvane.Vault/SecretSummary.h>
 #include <Corvane.Vault/SecretValue.h>
 #include <Corvane.Vault/SecretVersionValue.h>
 #include <Corvane.Vault/VaultInfo.h>
+#include <Corvane.Vault/VaultReference.h>
 
 #include <QCoroTask>
 #include <QStringList>
@@ -40,6 +43,21 @@ public:
     virtual QCoro::Task<std::vector<SecretVersionValue>> getSecretVersionValuesAsync(QUrl vaultUri, QString name,
                                                                                      QStringList versions,
                                                                                      std::stop_token cancel = {}) = 0;
+
+    // History and recent changes
+
+    // The secret's versions, newest first; with values, a value cell per
+    // version (never the value); with the audit, who set each version, or the
+    // note saying why that is not known.
+    virtual QCoro::Task<History::SecretHistory> getSecretHistoryAsync(VaultReference vault, QString name,
+                                                                      bool withValues, bool withAudit,
+                                                                      std::optional<QString> tenantId,
+                                                                      std::stop_token cancel = {}) = 0;
+    // The changes made to the vault's secrets over the last `days` days (1 to
+    // 365), or the note saying why there are none.
+    virtual QCoro::Task<History::VaultChanges> getVaultChangesAsync(VaultReference vault, int days,
+                                                                    std::optional<QString> tenantId,
+                                                                    std::stop_token cancel = {}) = 0;
 };
 
 } // namespace Corvane::Vault

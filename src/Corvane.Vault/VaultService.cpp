@@ -1,8 +1,11 @@
 #include "VaultService.h"
 
 #include "SecretAge.h"
+#include "FingerprintGroups.h"
+#include "History/VaultAuditService.h"
 #include "KeyVault/KeyVaultRequestException.h"
 
+#include <Corvane.Core/ArgumentOutOfRangeException.h>
 #include <Corvane.Core/Async/AsyncLimiter.h>
 #include <Corvane.Core/Async/WhenAll.h>
 #include <Corvane.Core/Diagnostics/DiagnosticHttp.h>
@@ -10,6 +13,7 @@
 #include <Corvane.Core/Resources/ResourceGraphService.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_set>
 
 namespace Corvane::Vault {
@@ -225,6 +229,157 @@ QCoro::Task<std::vector<SecretVersionValue>> VaultService::getSecretVersionValue
     for (const QString &version : Steps::distinct(versions))
         reads.push_back(Steps::readOneVersionValueAsync(client, name, version, limiter, cancel));
     co_return co_await Core::Async::whenAllAsync(std::move(reads));
+}
+
+// History and recent changes
+
+const QString VaultService::vaultNotFoundNote =
+    QStringLiteral("The vault was not found in Azure Resource Graph, so its audit logs cannot be located.");
+
+QCoro::Task<History::SecretHistory> VaultService::getSecretHistoryAsync(VaultReference vault, QString name,
+                                                                        bool withValues, bool withAudit,
+                                                                        std::optional<QString> tenantId,
+                                                                        std::stop_token cancel)
+{
+    const VaultService service = *this;
+    const SecretClient client = m_fields->clientFor(vault.vaultUri);
+    std::vector<SecretProperties> versions = co_await getVersionsAsync(client, name, cancel);
+    // Newest first; versions without a creation time last; equal times keep the listing's order.
+    std::stable_sort(versions.begin(), versions.end(), [](const SecretProperties &a, const SecretProperties &b) {
+        if (a.createdOn && b.createdOn)
+            return *a.createdOn > *b.createdOn;
+        return a.createdOn.has_value() && !b.createdOn.has_value();
+    });
+
+    QList<ValueCell> cells;
+    if (withValues && !versions.empty())
+        cells = co_await readVersionCellsAsync(client, name, versions, cancel);
+    std::optional<History::AuditLookup> audit;
+    if (withAudit && !versions.empty())
+        audit = co_await lookupAuditAsync(service, vault, name, tenantId, cancel);
+
+    History::SecretHistory history{vault, name, {}, audit ? audit->note : std::nullopt};
+    for (qsizetype i = 0; i < qsizetype(versions.size()); ++i) {
+        const SecretProperties &version = versions[size_t(i)];
+        history.versions.append(History::SecretVersionEntry{
+            version.version, version.createdOn, version.enabled.value_or(true), version.contentType, i == 0,
+            withValues ? std::optional<ValueCell>(cells.value(i)) : std::nullopt, findWho(audit, version.createdOn)});
+    }
+    co_return history;
+}
+
+QCoro::Task<History::VaultChanges> VaultService::getVaultChangesAsync(VaultReference vault, int days,
+                                                                      std::optional<QString> tenantId,
+                                                                      std::stop_token cancel)
+{
+    using History::VaultAuditService;
+    if (days < 1 || days > VaultAuditService::maxDays)
+        throw Core::ArgumentOutOfRangeException(QStringLiteral("Days must be between 1 and ")
+                                                    + QString::number(VaultAuditService::maxDays) + QStringLiteral("."),
+                                                QStringLiteral("Days"));
+    const VaultService service = *this;
+    const std::optional<VaultInfo> found = co_await findVaultAsync(service, vault.vaultUri, tenantId, cancel);
+    if (!found || found->resourceId.isEmpty())
+        co_return History::VaultChanges{vault, days, {}, vaultNotFoundNote};
+    const VaultAuditService audit(*service.m_fields->rest);
+    VaultAuditService::ChangesAndNote changes =
+        co_await audit.getVaultChangesAsync(found->resourceId, found->name, days, tenantId, cancel);
+    co_return History::VaultChanges{vault, days, std::move(changes.changes), std::move(changes.note)};
+}
+
+std::optional<QString> VaultService::findWho(const std::optional<History::AuditLookup> &lookup,
+                                             const std::optional<QDateTime> &createdOn)
+{
+    if (!lookup || !createdOn)
+        return std::nullopt;
+    const qint64 window = std::chrono::milliseconds(auditMatchWindow).count();
+    std::optional<QString> who;
+    qint64 nearest = window + 1;
+    // Changes come newest first, so of two equally near the newer one stays.
+    for (const History::SecretChange &change : lookup->changes) {
+        const qint64 distance = std::abs(change.at.msecsTo(*createdOn));
+        if (distance < nearest) {
+            nearest = distance;
+            who = change.who;
+        }
+    }
+    return who;
+}
+
+QCoro::Task<std::vector<SecretProperties>> VaultService::getVersionsAsync(SecretClient client, QString name,
+                                                                          std::stop_token cancel)
+{
+    co_return co_await client.getPropertiesOfSecretVersionsUntilGoneAsync(std::move(name), cancel);
+}
+
+QCoro::Task<QList<ValueCell>> VaultService::readVersionCellsAsync(SecretClient client, QString name,
+                                                                  std::vector<SecretProperties> versions,
+                                                                  std::stop_token cancel)
+{
+    // The key lives only as long as this reading: the last read to end drops it, and it is wiped then.
+    const auto key = std::make_shared<const FingerprintKey>();
+    const auto limiter = std::make_shared<AsyncLimiter>(maxParallelReads);
+    std::vector<QCoro::Task<SecretFingerprint>> reads;
+    reads.reserve(versions.size());
+    for (const SecretProperties &version : versions)
+        reads.push_back(readVersionFingerprintAsync(client, name, version, key, limiter, cancel));
+    const std::vector<SecretFingerprint> fingerprints = co_await Core::Async::whenAllAsync(std::move(reads));
+    FingerprintGroups groups;
+    QList<ValueCell> cells;
+    cells.reserve(qsizetype(fingerprints.size()));
+    for (const SecretFingerprint &fingerprint : fingerprints)
+        cells.append(groups.cellFor(fingerprint));
+    co_return cells;
+}
+
+QCoro::Task<SecretFingerprint> VaultService::readVersionFingerprintAsync(SecretClient client, QString name,
+                                                                         SecretProperties version,
+                                                                         std::shared_ptr<const FingerprintKey> key,
+                                                                         std::shared_ptr<AsyncLimiter> limiter,
+                                                                         std::stop_token cancel)
+{
+    // A disabled version cannot be read; asking would only earn a refusal.
+    if (version.enabled == false)
+        co_return SecretFingerprint{ValueState::Disabled, std::nullopt};
+    const auto permit = co_await limiter->acquireAsync(cancel);
+    try {
+        const KeyVault::KeyVaultSecret secret = co_await client.getSecretAsync(name, version.version, cancel);
+        co_return SecretFingerprint{ValueState::Present, key->createFingerprint(secret.value)};
+    } catch (const KeyVaultRequestException &error) {
+        if (error.status() != 403)
+            throw;
+    }
+    co_return SecretFingerprint{ValueState::Unreadable, std::nullopt};
+}
+
+QCoro::Task<std::optional<VaultInfo>> VaultService::findVaultAsync(VaultService service, QUrl vaultUri,
+                                                                   std::optional<QString> tenantId,
+                                                                   std::stop_token cancel)
+{
+    const std::vector<VaultInfo> vaults = co_await service.getVaultsAsync(std::move(tenantId), cancel);
+    // The port counts too, so that vaults told apart only by port (as on a
+    // loopback test cloud) are not taken for one another.
+    const auto portOf = [](const QUrl &uri) {
+        return uri.port(uri.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443);
+    };
+    for (const VaultInfo &vault : vaults) {
+        if (OrdinalIgnoreCase::equals(vault.vaultUri.host(), vaultUri.host())
+            && portOf(vault.vaultUri) == portOf(vaultUri))
+            co_return vault;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<History::AuditLookup> VaultService::lookupAuditAsync(VaultService service, VaultReference vault,
+                                                                 QString name, std::optional<QString> tenantId,
+                                                                 std::stop_token cancel)
+{
+    const std::optional<VaultInfo> found = co_await findVaultAsync(service, vault.vaultUri, tenantId, cancel);
+    if (!found || found->resourceId.isEmpty())
+        co_return History::AuditLookup{{}, vaultNotFoundNote};
+    const History::VaultAuditService audit(*service.m_fields->rest);
+    co_return co_await audit.getSecretChangesAsync(found->resourceId, found->name, std::move(name),
+                                                   std::move(tenantId), cancel);
 }
 
 } // namespace Corvane::Vault

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <Corvane.Vault/FingerprintKey.h>
+#include <Corvane.Vault/History/AuditLookup.h>
 #include <Corvane.Vault/IVaultService.h>
 #include <Corvane.Vault/KeyVault/SecretClient.h>
+#include <Corvane.Vault/SecretFingerprint.h>
+#include <Corvane.Vault/ValueCell.h>
 
+#include <Corvane.Core/Async/AsyncLimiter.h>
 #include <Corvane.Core/AzureEndpoints.h>
 #include <Corvane.Core/Http/HttpClient.h>
 #include <Corvane.Core/Identity/TokenCredential.h>
@@ -12,6 +17,7 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -61,6 +67,47 @@ private:
     struct Steps;
 
     std::shared_ptr<const Fields> m_fields;
+
+    // History and recent changes
+public:
+    // How far apart a version's creation and an audit entry may lie, either
+    // side, for that entry to tell who made the version.
+    static constexpr std::chrono::minutes auditMatchWindow{2};
+    static const QString vaultNotFoundNote;
+
+    QCoro::Task<History::SecretHistory> getSecretHistoryAsync(VaultReference vault, QString name, bool withValues,
+                                                              bool withAudit, std::optional<QString> tenantId,
+                                                              std::stop_token cancel = {}) override;
+    QCoro::Task<History::VaultChanges> getVaultChangesAsync(VaultReference vault, int days,
+                                                            std::optional<QString> tenantId,
+                                                            std::stop_token cancel = {}) override;
+
+    // Who made the version created at this time: the nearest audit entry
+    // within the window (the newer of two equally near); none without a
+    // lookup, a time or such an entry.
+    static std::optional<QString> findWho(const std::optional<History::AuditLookup> &lookup,
+                                          const std::optional<QDateTime> &createdOn);
+
+private:
+    // Every version's properties; a 404 ends the listing with what was gathered.
+    static QCoro::Task<std::vector<KeyVault::SecretProperties>> getVersionsAsync(KeyVault::SecretClient client,
+                                                                                QString name,
+                                                                                std::stop_token cancel);
+    // One cell per version, in the versions' order.
+    static QCoro::Task<QList<ValueCell>> readVersionCellsAsync(KeyVault::SecretClient client, QString name,
+                                                               std::vector<KeyVault::SecretProperties> versions,
+                                                               std::stop_token cancel);
+    static QCoro::Task<SecretFingerprint> readVersionFingerprintAsync(
+        KeyVault::SecretClient client, QString name, KeyVault::SecretProperties version,
+        std::shared_ptr<const FingerprintKey> key, std::shared_ptr<Core::Async::AsyncLimiter> limiter,
+        std::stop_token cancel);
+    // The first listed vault at the same address as the asked one.
+    static QCoro::Task<std::optional<VaultInfo>> findVaultAsync(VaultService service, QUrl vaultUri,
+                                                                std::optional<QString> tenantId,
+                                                                std::stop_token cancel);
+    static QCoro::Task<History::AuditLookup> lookupAuditAsync(VaultService service, VaultReference vault, QString name,
+                                                              std::optional<QString> tenantId,
+                                                              std::stop_token cancel);
 };
 
 } // namespace Corvane::Vault

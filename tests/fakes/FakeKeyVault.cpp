@@ -120,7 +120,8 @@ QString FakeKeyVault::setSecret(const QString &name, std::optional<QString> valu
     if (!attributes.updated)
         attributes.updated = now;
     const QString id = QStringLiteral("%1").arg(++m_nextVersion, 32, 16, QLatin1Char('0'));
-    secret.versions.push_back(Version{id, std::move(value), std::move(attributes), now});
+    const QDateTime created = attributes.created.value_or(now);
+    secret.versions.push_back(Version{id, std::move(value), std::move(attributes), created});
     return id;
 }
 
@@ -231,9 +232,10 @@ nlohmann::ordered_json FakeKeyVault::item(const Secret &secret, const Version &v
     nlohmann::ordered_json json;
     json["id"] = QString(base() + QStringLiteral("secrets/") + secret.name
                          + (withVersion ? QLatin1Char('/') + version.id : QString()));
-    nlohmann::ordered_json attributes{{"enabled", version.attributes.enabled},
-                                      {"created", unix(version.created)},
-                                      {"updated", unix(*version.attributes.updated)}};
+    nlohmann::ordered_json attributes{{"enabled", version.attributes.enabled}};
+    if (!version.attributes.createdUnknown)
+        attributes["created"] = unix(version.created);
+    attributes["updated"] = unix(*version.attributes.updated);
     if (version.attributes.expires)
         attributes["exp"] = unix(*version.attributes.expires);
     attributes["recoveryLevel"] = "Recoverable+Purgeable";

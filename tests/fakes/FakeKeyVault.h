@@ -16,6 +16,8 @@ struct FakeSecretAttributes
     std::optional<QString> contentType;
     bool enabled = true;
     bool managed = false;
+    std::optional<QDateTime> created; // now when not given
+    bool createdUnknown = false;      // the service gives no creation time
     std::optional<QDateTime> updated;
     std::optional<QDateTime> expires;
 };

@@ -189,6 +189,19 @@ QCoro::Task<std::vector<SecretProperties>> SecretClient::getPropertiesOfSecretVe
     co_return properties;
 }
 
+QCoro::Task<std::vector<SecretProperties>> SecretClient::getPropertiesOfSecretVersionsUntilGoneAsync(
+    QString name, std::stop_token cancel) const
+{
+    checkSegment(name, "name");
+    QUrl first = address(QStringList{QStringLiteral("secrets"), name, QStringLiteral("versions")});
+    const std::vector<nlohmann::json> items = co_await listAsync(std::move(first), true, cancel);
+    std::vector<SecretProperties> properties;
+    properties.reserve(items.size());
+    for (const auto &item : items)
+        properties.push_back(readProperties(item));
+    co_return properties;
+}
+
 QCoro::Task<std::vector<DeletedSecret>> SecretClient::getDeletedSecretsAsync(std::stop_token cancel) const
 {
     QUrl first = address(QStringList{QStringLiteral("deletedsecrets")});
@@ -279,13 +292,26 @@ QCoro::Task<void> SecretClient::waitUntilReadableAsync(QStringList segments, std
 
 QCoro::Task<std::vector<nlohmann::json>> SecretClient::listAsync(QUrl first, std::stop_token cancel) const
 {
+    return listAsync(std::move(first), false, std::move(cancel));
+}
+
+QCoro::Task<std::vector<nlohmann::json>> SecretClient::listAsync(QUrl first, bool notFoundEnds,
+                                                                 std::stop_token cancel) const
+{
     auto state = m_state;
     std::vector<nlohmann::json> items;
     QSet<QString> seen;
     QUrl next = std::move(first);
     while (true) {
         HttpRequest request("GET", next);
-        const nlohmann::json page = co_await Call::sendForJsonAsync(state, std::move(request), true, cancel);
+        nlohmann::json page;
+        try {
+            page = co_await Call::sendForJsonAsync(state, std::move(request), true, cancel);
+        } catch (const KeyVaultRequestException &error) {
+            if (!notFoundEnds || error.status() != 404)
+                throw;
+            break;
+        }
         if (const auto value = page.find("value"); value != page.end() && value->is_array())
             items.insert(items.end(), value->begin(), value->end());
         const QString link = Corvane::Core::Json::stringMember(page, "nextLink").value_or(QString());

@@ -47,6 +47,12 @@ public:
     QCoro::Task<std::vector<SecretProperties>> getPropertiesOfSecretsAsync(std::stop_token cancel = {}) const;
     QCoro::Task<std::vector<SecretProperties>> getPropertiesOfSecretVersionsAsync(QString name,
                                                                                   std::stop_token cancel = {}) const;
+    // As getPropertiesOfSecretVersionsAsync, except that a 404 ends the listing
+    // with the versions of the pages read before it (none when the secret does
+    // not exist): a secret deleted while its versions are paged through keeps
+    // what was already listed.
+    QCoro::Task<std::vector<SecretProperties>> getPropertiesOfSecretVersionsUntilGoneAsync(
+        QString name, std::stop_token cancel = {}) const;
     QCoro::Task<std::vector<DeletedSecret>> getDeletedSecretsAsync(std::stop_token cancel = {}) const;
     // Makes a new version; the answer carries its version id (and the value sent).
     QCoro::Task<KeyVaultSecret> setSecretAsync(QString name, QString value, std::optional<QString> contentType,
@@ -72,6 +78,7 @@ private:
 
     QUrl address(const QStringList &segments) const;
     QCoro::Task<std::vector<nlohmann::json>> listAsync(QUrl first, std::stop_token cancel) const;
+    QCoro::Task<std::vector<nlohmann::json>> listAsync(QUrl first, bool notFoundEnds, std::stop_token cancel) const;
     QCoro::Task<void> waitUntilReadableAsync(QStringList segments, std::stop_token cancel) const;
 
     std::shared_ptr<State> m_state;
