@@ -365,6 +365,20 @@ private Q_SLOTS:
         QVERIFY(m_logs->queries().isEmpty());
     }
 
+    void vaultsOnOneHostAreToldApartByPort()
+    {
+        FakeKeyVault other(cloud(), QStringLiteral("kv-other"));
+        m_graph->addRow({{"id", QString(vaultId + QStringLiteral("-other"))}, {"name", "kv-other"},
+                         {"type", "microsoft.keyvault/vaults"}, {"vaultUri", other.vaultUri().toString()}});
+        listVaultInGraph();
+        m_vault->setSecret(secret, "v", {.created = base});
+        sendLogsToWorkspace(json::array({auditRow(base, "ana@contoso.com")}));
+
+        const SecretHistory result = history(false, true);
+        QCOMPARE(result.auditNote, std::nullopt);
+        QCOMPARE(result.versions[0].changedBy, std::optional<QString>("ana@contoso.com"));
+    }
+
     void recentChangesComeFromTheVaultsLogs_data()
     {
         QTest::addColumn<int>("days");
