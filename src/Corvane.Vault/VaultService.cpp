@@ -145,7 +145,9 @@ struct VaultService::Steps
     static QCoro::Task<Ended<T>> endedAsync(QCoro::Task<T> task)
     {
         try {
-            co_return Ended<T>{co_await std::move(task), nullptr};
+            // Awaited apart from the braces: GCC 12 mishandles a co_await inside an initializer list.
+            T result = co_await std::move(task);
+            co_return Ended<T>{std::move(result), nullptr};
         } catch (...) {
             co_return Ended<T>{std::nullopt, std::current_exception()};
         }
@@ -261,8 +263,8 @@ struct VaultService::Steps
                                                          std::stop_token cancel)
     {
         try {
-            co_return SearchListing{co_await getSecretNamesAsync(std::move(client), includeCertificates, cancel),
-                                    std::nullopt};
+            QStringList names = co_await getSecretNamesAsync(std::move(client), includeCertificates, cancel);
+            co_return SearchListing{std::move(names), std::nullopt};
         } catch (const KeyVaultRequestException &error) {
             co_return SearchListing{{}, firstLine(error.message())};
         }
