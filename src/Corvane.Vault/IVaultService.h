@@ -1,10 +1,16 @@
 #pragma once
 
+#include <Corvane.Vault/NameDriftReport.h>
 #include <Corvane.Vault/RevealedSecret.h>
+#include <Corvane.Vault/Rules/RuleCheckReport.h>
+#include <Corvane.Vault/Rules/VaultRules.h>
+#include <Corvane.Vault/SecretSearchResult.h>
 #include <Corvane.Vault/SecretSummary.h>
 #include <Corvane.Vault/SecretValue.h>
 #include <Corvane.Vault/SecretVersionValue.h>
+#include <Corvane.Vault/ValueDriftReport.h>
 #include <Corvane.Vault/VaultInfo.h>
+#include <Corvane.Vault/VaultReference.h>
 
 #include <QCoroTask>
 #include <QStringList>
@@ -40,6 +46,28 @@ public:
     virtual QCoro::Task<std::vector<SecretVersionValue>> getSecretVersionValuesAsync(QUrl vaultUri, QString name,
                                                                                      QStringList versions,
                                                                                      std::stop_token cancel = {}) = 0;
+
+    // Which vault lacks which secret, vaults in the order given. Fails as a
+    // whole when any vault fails, with the earliest vault's failure.
+    virtual QCoro::Task<NameDriftReport> getNameDriftAsync(QList<VaultReference> vaults, bool includeCertificates,
+                                                           std::stop_token cancel = {}) = 0;
+    // Which vaults hold the same value of each secret, told by fingerprints
+    // under a key made for this call only; unfiltered by the rules.
+    virtual QCoro::Task<ValueDriftReport> getValueDriftAsync(QList<VaultReference> vaults, bool includeCertificates,
+                                                             std::stop_token cancel = {}) = 0;
+    // One secret's value across the vaults: one row, or none when no vault holds it.
+    virtual QCoro::Task<ValueDriftReport> getSecretStateAsync(QList<VaultReference> vaults, QString name,
+                                                              std::stop_token cancel = {}) = 0;
+    // The secret names of every vault that contain the search text; a vault
+    // that refuses its listing becomes a problem line, not a failure.
+    virtual QCoro::Task<SecretSearchResult> findSecretsAsync(std::vector<VaultInfo> vaults, QString searchText,
+                                                             bool includeCertificates,
+                                                             std::stop_token cancel = {}) = 0;
+    // The vaults checked against the rules: missing required names and values
+    // that break their value rule.
+    virtual QCoro::Task<Rules::RuleCheckReport> checkRulesAsync(QList<VaultReference> vaults, Rules::VaultRules rules,
+                                                                bool includeCertificates,
+                                                                std::stop_token cancel = {}) = 0;
 };
 
 } // namespace Corvane::Vault

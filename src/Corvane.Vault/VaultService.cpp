@@ -1,5 +1,6 @@
 #include "VaultService.h"
 
+#include "FingerprintKey.h"
 #include "SecretAge.h"
 #include "KeyVault/KeyVaultRequestException.h"
 
@@ -99,6 +100,241 @@ struct VaultService::Steps
                 throw;
             co_return SecretVersionValue{version, *state, std::nullopt};
         }
+    }
+
+    // One vault's fingerprints for a value comparison, with the vault's note.
+    struct VaultFingerprints
+    {
+        SecretFingerprints fingerprints;
+        std::optional<QString> error;
+    };
+
+    // One value held against its rule: a problem, a reason it was not checked, or neither.
+    struct ValueCheck
+    {
+        std::optional<QString> problem;
+        std::optional<QString> notCheckedReason;
+    };
+
+    // One vault's part of a rules check.
+    struct VaultCheck
+    {
+        QList<Rules::RuleProblem> problems;
+        QList<Rules::RuleProblem> notChecked;
+        qint32 valuesChecked = 0;
+    };
+
+    // One vault's listing for the name search; an error when the vault refused it.
+    struct SearchListing
+    {
+        QStringList names;
+        std::optional<QString> error;
+    };
+
+    using Key = std::shared_ptr<const FingerprintKey>;
+
+    // One vault's work ended: its result, or its failure kept for later.
+    template<typename T>
+    struct Ended
+    {
+        std::optional<T> result;
+        std::exception_ptr failure;
+    };
+
+    template<typename T>
+    static QCoro::Task<Ended<T>> endedAsync(QCoro::Task<T> task)
+    {
+        try {
+            // Awaited apart from the braces: GCC 12 mishandles a co_await inside an initializer list.
+            T result = co_await std::move(task);
+            co_return Ended<T>{std::move(result), nullptr};
+        } catch (...) {
+            co_return Ended<T>{std::nullopt, std::current_exception()};
+        }
+    }
+
+    // Waits for the work of every vault, then fails with the failure of the
+    // first vault in the order given (not the first to fail in time), so the
+    // same vaults always fail a call the same way.
+    template<typename T>
+    static QCoro::Task<std::vector<T>> everyVaultAsync(std::vector<QCoro::Task<T>> work)
+    {
+        std::vector<QCoro::Task<Ended<T>>> guarded;
+        guarded.reserve(work.size());
+        for (auto &task : work)
+            guarded.push_back(endedAsync(std::move(task)));
+        std::vector<Ended<T>> ended = co_await Core::Async::whenAllAsync(std::move(guarded));
+        std::vector<T> results;
+        results.reserve(ended.size());
+        for (auto &one : ended) {
+            if (one.failure)
+                std::rethrow_exception(one.failure);
+            results.push_back(std::move(*one.result));
+        }
+        co_return results;
+    }
+
+    static bool isDisabled(const SecretProperties &properties)
+    {
+        return properties.enabled.has_value() && !*properties.enabled;
+    }
+
+    static QCoro::Task<QStringList> getSecretNamesAsync(SecretClient client, bool includeCertificates,
+                                                        std::stop_token cancel)
+    {
+        const std::vector<SecretProperties> secrets =
+            co_await getSecretPropertiesAsync(std::move(client), includeCertificates, cancel);
+        QStringList names;
+        names.reserve(qsizetype(secrets.size()));
+        for (const auto &secret : secrets)
+            names.append(secret.name);
+        std::stable_sort(names.begin(), names.end(),
+                         [](const QString &a, const QString &b) { return OrdinalIgnoreCase::compare(a, b) < 0; });
+        co_return names;
+    }
+
+    static QCoro::Task<VaultFingerprints> readFingerprintsAsync(SecretClient client, bool includeCertificates, Key key,
+                                                                std::stop_token cancel)
+    {
+        const std::vector<SecretProperties> secrets =
+            co_await getSecretPropertiesAsync(client, includeCertificates, cancel);
+        auto limiter = std::make_shared<AsyncLimiter>(maxParallelReads);
+        std::vector<QCoro::Task<SecretFingerprint>> reads;
+        reads.reserve(secrets.size());
+        for (const auto &secret : secrets)
+            reads.push_back(readFingerprintAsync(client, secret, key, limiter, cancel));
+        const std::vector<SecretFingerprint> read = co_await Core::Async::whenAllAsync(std::move(reads));
+
+        VaultFingerprints result;
+        int unreadable = 0;
+        for (std::size_t i = 0; i < secrets.size(); ++i) {
+            result.fingerprints[secrets[i].name] = read[i];
+            if (read[i].state == ValueState::Unreadable)
+                ++unreadable;
+        }
+        if (unreadable > 0)
+            result.error = QString::number(unreadable)
+                + QStringLiteral(" value(s) could not be read. Check you have Get permission on secrets in this vault.");
+        co_return result;
+    }
+
+    static QCoro::Task<SecretFingerprint> readFingerprintAsync(SecretClient client, SecretProperties secret, Key key,
+                                                               Limiter limiter, std::stop_token cancel)
+    {
+        if (isDisabled(secret))
+            co_return SecretFingerprint{ValueState::Disabled, std::nullopt};
+        const auto permit = co_await limiter->acquireAsync(cancel);
+        try {
+            const KeyVault::KeyVaultSecret read = co_await client.getSecretAsync(secret.name, QString(), cancel);
+            co_return SecretFingerprint{ValueState::Present, key->createFingerprint(read.value)};
+        } catch (const KeyVaultRequestException &error) {
+            if (error.status() != 403)
+                throw;
+        }
+        co_return SecretFingerprint{ValueState::Unreadable, std::nullopt};
+    }
+
+    // None when the vault has no such secret.
+    static QCoro::Task<std::optional<SecretFingerprint>> readOneFingerprintAsync(SecretClient client, QString name,
+                                                                                 Key key, std::stop_token cancel)
+    {
+        try {
+            const KeyVault::KeyVaultSecret read = co_await client.getSecretAsync(name, QString(), cancel);
+            co_return SecretFingerprint{ValueState::Present, key->createFingerprint(read.value)};
+        } catch (const KeyVaultRequestException &error) {
+            const auto state = stateOf(error);
+            if (!state)
+                throw;
+            if (*state == ValueState::Missing)
+                co_return std::nullopt;
+            co_return SecretFingerprint{*state, std::nullopt};
+        }
+    }
+
+    static SecretFingerprints toFingerprintMap(const QString &name, const std::optional<SecretFingerprint> &read)
+    {
+        SecretFingerprints map;
+        if (read)
+            map.emplace(name, *read);
+        return map;
+    }
+
+    static QCoro::Task<SearchListing> listForSearchAsync(SecretClient client, bool includeCertificates,
+                                                         std::stop_token cancel)
+    {
+        try {
+            QStringList names = co_await getSecretNamesAsync(std::move(client), includeCertificates, cancel);
+            co_return SearchListing{std::move(names), std::nullopt};
+        } catch (const KeyVaultRequestException &error) {
+            co_return SearchListing{{}, firstLine(error.message())};
+        }
+    }
+
+    // A service message may run over several lines; a problem line shows only the first.
+    static QString firstLine(const QString &text)
+    {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        return (end < 0 ? text : text.left(end)).trimmed();
+    }
+
+    static QCoro::Task<VaultCheck> checkVaultAsync(SecretClient client, QString vaultName, Rules::VaultRules rules,
+                                                   bool includeCertificates, std::stop_token cancel)
+    {
+        std::vector<SecretProperties> listed = co_await getSecretPropertiesAsync(client, includeCertificates, cancel);
+        std::vector<SecretProperties> kept;
+        for (auto &secret : listed) {
+            if (!rules.isIgnored(secret.name))
+                kept.push_back(std::move(secret));
+        }
+        std::unordered_set<QString, OrdinalIgnoreCase::Hash, OrdinalIgnoreCase::Equal> names;
+        for (const auto &secret : kept)
+            names.insert(secret.name);
+
+        VaultCheck result;
+        for (const QString &required : rules.requiredNames()) {
+            if (!names.contains(required))
+                result.problems.append(
+                    Rules::RuleProblem{vaultName, required, required + QStringLiteral(" is required but missing.")});
+        }
+
+        auto limiter = std::make_shared<AsyncLimiter>(maxParallelReads);
+        std::vector<SecretProperties> governed;
+        std::vector<QCoro::Task<ValueCheck>> checks;
+        for (const auto &secret : kept) {
+            if (!rules.hasValueRule(secret.name))
+                continue;
+            governed.push_back(secret);
+            checks.push_back(checkValueAsync(client, secret, rules, limiter, cancel));
+        }
+        const std::vector<ValueCheck> checked = co_await Core::Async::whenAllAsync(std::move(checks));
+
+        for (std::size_t i = 0; i < governed.size(); ++i) {
+            const QString &name = governed[i].name;
+            if (checked[i].notCheckedReason) {
+                result.notChecked.append(Rules::RuleProblem{vaultName, name, *checked[i].notCheckedReason});
+                continue;
+            }
+            ++result.valuesChecked;
+            if (checked[i].problem)
+                result.problems.append(Rules::RuleProblem{vaultName, name, *checked[i].problem});
+        }
+        co_return result;
+    }
+
+    static QCoro::Task<ValueCheck> checkValueAsync(SecretClient client, SecretProperties secret,
+                                                   Rules::VaultRules rules, Limiter limiter, std::stop_token cancel)
+    {
+        if (isDisabled(secret))
+            co_return ValueCheck{std::nullopt, QStringLiteral("disabled, so its value cannot be read.")};
+        const auto permit = co_await limiter->acquireAsync(cancel);
+        try {
+            const KeyVault::KeyVaultSecret read = co_await client.getSecretAsync(secret.name, QString(), cancel);
+            co_return ValueCheck{rules.validate(secret.name, read.value.value_or(QString())), std::nullopt};
+        } catch (const KeyVaultRequestException &error) {
+            if (error.status() != 403)
+                throw;
+        }
+        co_return ValueCheck{std::nullopt, QStringLiteral("no permission to read the value.")};
     }
 
     // The states a read may end in instead of a value; none for a failure of the whole call.
@@ -225,6 +461,99 @@ QCoro::Task<std::vector<SecretVersionValue>> VaultService::getSecretVersionValue
     for (const QString &version : Steps::distinct(versions))
         reads.push_back(Steps::readOneVersionValueAsync(client, name, version, limiter, cancel));
     co_return co_await Core::Async::whenAllAsync(std::move(reads));
+}
+
+QCoro::Task<NameDriftReport> VaultService::getNameDriftAsync(QList<VaultReference> vaults, bool includeCertificates,
+                                                             std::stop_token cancel)
+{
+    const auto fields = m_fields;
+    std::vector<QCoro::Task<QStringList>> listings;
+    for (const VaultReference &vault : vaults)
+        listings.push_back(Steps::getSecretNamesAsync(fields->clientFor(vault.vaultUri), includeCertificates, cancel));
+    const std::vector<QStringList> names = co_await Steps::everyVaultAsync(std::move(listings));
+    co_return NameDriftReport::build(vaults, QList<QStringList>(names.begin(), names.end()));
+}
+
+QCoro::Task<ValueDriftReport> VaultService::getValueDriftAsync(QList<VaultReference> vaults, bool includeCertificates,
+                                                               std::stop_token cancel)
+{
+    const auto fields = m_fields;
+    // Every vault's reads share this key and end before it goes, so it is wiped on every path.
+    const auto key = std::make_shared<const FingerprintKey>();
+    std::vector<QCoro::Task<Steps::VaultFingerprints>> reads;
+    for (const VaultReference &vault : vaults)
+        reads.push_back(
+            Steps::readFingerprintsAsync(fields->clientFor(vault.vaultUri), includeCertificates, key, cancel));
+    const std::vector<Steps::VaultFingerprints> read = co_await Steps::everyVaultAsync(std::move(reads));
+    QList<SecretFingerprints> fingerprints;
+    QList<std::optional<QString>> errors;
+    for (const auto &vault : read) {
+        fingerprints.append(vault.fingerprints);
+        errors.append(vault.error);
+    }
+    co_return ValueDriftReport::build(vaults, fingerprints, errors);
+}
+
+QCoro::Task<ValueDriftReport> VaultService::getSecretStateAsync(QList<VaultReference> vaults, QString name,
+                                                                std::stop_token cancel)
+{
+    const auto fields = m_fields;
+    const auto key = std::make_shared<const FingerprintKey>();
+    std::vector<QCoro::Task<std::optional<SecretFingerprint>>> reads;
+    for (const VaultReference &vault : vaults)
+        reads.push_back(Steps::readOneFingerprintAsync(fields->clientFor(vault.vaultUri), name, key, cancel));
+    const std::vector<std::optional<SecretFingerprint>> read = co_await Steps::everyVaultAsync(std::move(reads));
+    QList<SecretFingerprints> fingerprints;
+    for (const auto &one : read)
+        fingerprints.append(Steps::toFingerprintMap(name, one));
+    co_return ValueDriftReport::build(vaults, fingerprints, QList<std::optional<QString>>(vaults.size()));
+}
+
+QCoro::Task<SecretSearchResult> VaultService::findSecretsAsync(std::vector<VaultInfo> vaults, QString searchText,
+                                                               bool includeCertificates, std::stop_token cancel)
+{
+    const auto fields = m_fields;
+    // A configuration key written with colons finds the secret that stores it with double dashes.
+    const QString needle =
+        OrdinalIgnoreCase::upper(searchText.trimmed().replace(QLatin1Char(':'), QStringLiteral("--")));
+    std::vector<QCoro::Task<Steps::SearchListing>> listings;
+    for (const VaultInfo &vault : vaults)
+        listings.push_back(Steps::listForSearchAsync(fields->clientFor(vault.vaultUri), includeCertificates, cancel));
+    const std::vector<Steps::SearchListing> listed = co_await Steps::everyVaultAsync(std::move(listings));
+
+    SecretSearchResult result;
+    for (std::size_t i = 0; i < vaults.size(); ++i) {
+        for (const QString &name : listed[i].names) {
+            if (OrdinalIgnoreCase::upper(name).contains(needle))
+                result.matches.append(SecretMatch{vaults[i].name, vaults[i].vaultUri, vaults[i].location, name});
+        }
+        if (listed[i].error)
+            result.problems.append(vaults[i].name + QStringLiteral(": ") + *listed[i].error);
+    }
+    std::stable_sort(result.matches.begin(), result.matches.end(), [](const SecretMatch &a, const SecretMatch &b) {
+        const int byName = OrdinalIgnoreCase::compare(a.secretName, b.secretName);
+        return byName != 0 ? byName < 0 : OrdinalIgnoreCase::compare(a.vaultName, b.vaultName) < 0;
+    });
+    co_return result;
+}
+
+QCoro::Task<Rules::RuleCheckReport> VaultService::checkRulesAsync(QList<VaultReference> vaults,
+                                                                  Rules::VaultRules rules, bool includeCertificates,
+                                                                  std::stop_token cancel)
+{
+    const auto fields = m_fields;
+    std::vector<QCoro::Task<Steps::VaultCheck>> checks;
+    for (const VaultReference &vault : vaults)
+        checks.push_back(
+            Steps::checkVaultAsync(fields->clientFor(vault.vaultUri), vault.name, rules, includeCertificates, cancel));
+    const std::vector<Steps::VaultCheck> checked = co_await Steps::everyVaultAsync(std::move(checks));
+    Rules::RuleCheckReport report{vaults, {}, {}, 0};
+    for (const auto &vault : checked) {
+        report.problems.append(vault.problems);
+        report.notChecked.append(vault.notChecked);
+        report.valuesChecked += vault.valuesChecked;
+    }
+    co_return report;
 }
 
 } // namespace Corvane::Vault

@@ -51,6 +51,17 @@ public:
     QCoro::Task<std::vector<SecretVersionValue>> getSecretVersionValuesAsync(QUrl vaultUri, QString name,
                                                                              QStringList versions,
                                                                              std::stop_token cancel = {}) override;
+    QCoro::Task<NameDriftReport> getNameDriftAsync(QList<VaultReference> vaults, bool includeCertificates,
+                                                   std::stop_token cancel = {}) override;
+    QCoro::Task<ValueDriftReport> getValueDriftAsync(QList<VaultReference> vaults, bool includeCertificates,
+                                                     std::stop_token cancel = {}) override;
+    QCoro::Task<ValueDriftReport> getSecretStateAsync(QList<VaultReference> vaults, QString name,
+                                                      std::stop_token cancel = {}) override;
+    QCoro::Task<SecretSearchResult> findSecretsAsync(std::vector<VaultInfo> vaults, QString searchText,
+                                                     bool includeCertificates, std::stop_token cancel = {}) override;
+    QCoro::Task<Rules::RuleCheckReport> checkRulesAsync(QList<VaultReference> vaults, Rules::VaultRules rules,
+                                                        bool includeCertificates,
+                                                        std::stop_token cancel = {}) override;
 
     static bool isCertificateSecret(const KeyVault::SecretProperties &properties);
     // The row's member as text when it is a JSON string, else "".
