@@ -173,6 +173,7 @@ void FakeCloud::accept(Origin &entry)
 {
     while (QTcpSocket *socket = entry.server->nextPendingConnection()) {
         socket->setParent(this);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto connection = std::make_unique<Connection>();
         connection->socket = socket;
         connection->origin = entry.name;
