@@ -25,10 +25,10 @@ std::optional<qsizetype> offsetOf(const QString &token)
 
 QSet<QString> typesNamedIn(const QString &query)
 {
-    static const QRegularExpression quoted(QStringLiteral("'([A-Za-z0-9.]+/[A-Za-z0-9./]+)'"));
+    static const QRegularExpression quoted(QStringLiteral("(['\"])([A-Za-z0-9.]+/[A-Za-z0-9./]+)\\1"));
     QSet<QString> types;
     for (const auto &found : quoted.globalMatch(query))
-        types.insert(found.captured(1).toLower());
+        types.insert(found.captured(2).toLower());
     return types;
 }
 

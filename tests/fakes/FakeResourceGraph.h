@@ -12,8 +12,9 @@ namespace Corvane::Fakes {
 // at a time with "data" and, while more rows remain, "$skipToken".
 //
 // The query language is not interpreted beyond one thing: when the query names
-// resource types in quotes ('microsoft.keyvault/vaults'), only rows of those
-// types ("type" member, ignoring case) are answered; otherwise every row is.
+// resource types in quotes ('microsoft.keyvault/vaults', "microsoft.web/sites"),
+// only rows of those types ("type" member, ignoring case) are answered;
+// otherwise every row is.
 class FakeResourceGraph
 {
 public:

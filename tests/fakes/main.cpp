@@ -6,6 +6,7 @@
 #include "FakeKeyVault.h"
 #include "FakeResourceGraph.h"
 #include "FakeResourceManager.h"
+#include "FakeWebApps.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -70,18 +71,17 @@ int main(int argc, char **argv)
             return demoRow(QStringLiteral("Microsoft.KeyVault/vaults"), group, name,
                            {{"vaultUri", served->vaultUri().toString()}});
         };
-        const auto site = [](const QString &group, const QString &name) {
-            return demoRow(QStringLiteral("Microsoft.Web/sites"), group, name,
-                           {{"defaultHostName", QStringLiteral("%1.azurewebsites.net").arg(name)}, {"state", "Running"}});
-        };
         for (const auto &row : {vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-dev")),
                                 vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-test")),
-                                vault(QStringLiteral("rg-demo-prod"), QStringLiteral("kv-demo-prod")),
-                                site(QStringLiteral("rg-demo"), QStringLiteral("app-demo-web")),
-                                site(QStringLiteral("rg-demo-prod"), QStringLiteral("app-demo-api"))}) {
+                                vault(QStringLiteral("rg-demo-prod"), QStringLiteral("kv-demo-prod"))}) {
             graph.addRow(row);
             manager.put(QString::fromStdString(row["id"].get<std::string>()), row);
         }
+        // Web apps whose health endpoints answer on loopback ports of their own.
+        FakeWebApps webApps(cloud, graph, manager);
+        webApps.add(QStringLiteral("rg-demo-prod"), QStringLiteral("app-demo-api"));
+        webApps.add(QStringLiteral("rg-demo"), QStringLiteral("app-demo-web"), std::nullopt, std::nullopt);
+        webApps.add(QStringLiteral("rg-demo"), QStringLiteral("app-demo-web"), QStringLiteral("staging"));
         std::printf("%s\n", cloud.url().toString().toUtf8().constData());
         std::fflush(stdout);
         return app.exec();

@@ -1,6 +1,6 @@
 #include "RecordText.h"
 
-namespace Corvane::Vault {
+namespace Corvane::Core {
 
 RecordText::RecordText(const char *typeName)
     : m_text(QString::fromLatin1(typeName) + QStringLiteral(" {"))
@@ -28,6 +28,17 @@ QString RecordText::format(const QDateTime &value)
     return value.toString(Qt::ISODateWithMs);
 }
 
+QString RecordText::format(std::chrono::milliseconds value)
+{
+    const QString sign = value.count() < 0 ? QStringLiteral("-") : QString();
+    const qint64 total = value.count() < 0 ? -value.count() : value.count();
+    return sign + QStringLiteral("%1:%2:%3.%4")
+                      .arg(total / 3600000, 2, 10, QLatin1Char('0'))
+                      .arg(total / 60000 % 60, 2, 10, QLatin1Char('0'))
+                      .arg(total / 1000 % 60, 2, 10, QLatin1Char('0'))
+                      .arg(total % 1000, 3, 10, QLatin1Char('0'));
+}
+
 void RecordText::add(const char *name, const QString &value)
 {
     m_text += (m_first ? QStringLiteral(" ") : QStringLiteral(", ")) + QString::fromLatin1(name)
@@ -35,4 +46,4 @@ void RecordText::add(const char *name, const QString &value)
     m_first = false;
 }
 
-} // namespace Corvane::Vault
+} // namespace Corvane::Core
