@@ -275,7 +275,7 @@ void FakeCloud::answer(Connection *connection, FakeRequest request)
         return;
     if (response->latency.count() > 0) {
         QPointer<QTcpSocket> socket(connection->socket);
-        QTimer::singleShot(response->latency, connection->socket,
+        QTimer::singleShot(response->latency, Qt::PreciseTimer, connection->socket,
                            [this, socket, answer = std::move(*response)] {
                                const auto it = m_connections.find(socket.data());
                                if (socket && it != m_connections.end())

@@ -251,7 +251,8 @@ nlohmann::ordered_json FakeKeyVault::bundle(const Secret &secret, const Version 
     nlohmann::ordered_json json;
     if (version.value)
         json["value"] = *version.value;
-    for (auto &[key, value] : item(secret, version, true).items())
+    const nlohmann::ordered_json properties = item(secret, version, true);
+    for (const auto &[key, value] : properties.items())
         json[key] = value;
     return json;
 }
@@ -262,7 +263,8 @@ nlohmann::ordered_json FakeKeyVault::deletedBundle(const Secret &secret) const
     json["recoveryId"] = QString(base() + QStringLiteral("deletedsecrets/") + secret.name);
     json["deletedDate"] = unix(secret.deletedOn);
     json["scheduledPurgeDate"] = unix(secret.deletedOn.addDays(90));
-    for (auto &[key, value] : item(secret, secret.versions.back(), false).items())
+    const nlohmann::ordered_json properties = item(secret, secret.versions.back(), false);
+    for (const auto &[key, value] : properties.items())
         json[key] = value;
     return json;
 }

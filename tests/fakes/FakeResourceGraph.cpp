@@ -73,7 +73,8 @@ FakeResponse FakeResourceGraph::handle(const FakeRequest &request) const
         const auto type = row.is_object() && row.contains("type") && row["type"].is_string()
                               ? QString::fromStdString(row["type"].get<std::string>()).toLower()
                               : QString();
-        if (types.isEmpty() || types.contains(type))
+        // A row without a type is a test's bare fixture: every query sees it.
+        if (types.isEmpty() || type.isEmpty() || types.contains(type))
             rows.push_back(row);
     }
 

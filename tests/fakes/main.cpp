@@ -4,12 +4,15 @@
 
 #include "FakeCloud.h"
 #include "FakeKeyVault.h"
+#include "FakeLogAnalytics.h"
 #include "FakeResourceGraph.h"
 #include "FakeResourceManager.h"
+#include "FakeSignIn.h"
 #include "FakeWebApps.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <cstdio>
 
@@ -61,6 +64,8 @@ int main(int argc, char **argv)
         FakeCloud cloud{quint16(port)};
         FakeResourceGraph graph(cloud);
         FakeResourceManager manager(cloud);
+        // A real browser signs in here too: the sign-in page only sends it back.
+        FakeSignIn signIn(cloud);
         // Each demo vault serves its data plane on an origin of its own.
         std::vector<std::unique_ptr<FakeKeyVault>> vaults;
         const auto vault = [&](const QString &group, const QString &name) {
@@ -71,12 +76,30 @@ int main(int argc, char **argv)
             return demoRow(QStringLiteral("Microsoft.KeyVault/vaults"), group, name,
                            {{"vaultUri", served->vaultUri().toString()}});
         };
-        for (const auto &row : {vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-dev")),
+        const auto vaultRows = {vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-dev")),
                                 vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-test")),
-                                vault(QStringLiteral("rg-demo-prod"), QStringLiteral("kv-demo-prod"))}) {
+                                vault(QStringLiteral("rg-demo-prod"), QStringLiteral("kv-demo-prod"))};
+        for (const auto &row : vaultRows) {
             graph.addRow(row);
             manager.put(QString::fromStdString(row["id"].get<std::string>()), row);
         }
+        // kv-demo-dev sends its audit logs to a workspace with a few recent changes.
+        FakeLogAnalytics logs(cloud, manager);
+        const QString devVault = QString::fromStdString((*vaultRows.begin())["id"].get<std::string>());
+        const QString workspace = QStringLiteral("/subscriptions/00000000-0000-0000-0000-00000000c0de/resourceGroups/"
+                                                 "rg-demo/providers/Microsoft.OperationalInsights/workspaces/log-demo");
+        const QString customerId = QStringLiteral("00000000-0000-0000-0000-00000000d0d0");
+        logs.addDiagnosticSetting(devVault, QStringLiteral("audit-to-workspace"), {{"workspaceId", workspace}});
+        logs.addWorkspace(workspace, customerId);
+        const auto hoursAgo = [](int hours) {
+            return QDateTime::currentDateTimeUtc().addSecs(-3600 * hours).toString(Qt::ISODateWithMs);
+        };
+        logs.setTable(customerId,
+                      FakeLogAnalytics::columns({QStringLiteral("TimeGenerated"), QStringLiteral("Who"),
+                                                 QStringLiteral("OperationName"), QStringLiteral("SecretName")}),
+                      {{hoursAgo(2), "dana@contoso.example", "SecretSet", "db-password"},
+                       {hoursAgo(26), "pipeline-app", "SecretSet", "api-key"},
+                       {hoursAgo(50), "dana@contoso.example", "SecretDelete", "old-token"}});
         // Web apps whose health endpoints answer on loopback ports of their own.
         FakeWebApps webApps(cloud, graph, manager);
         webApps.add(QStringLiteral("rg-demo-prod"), QStringLiteral("app-demo-api"));

@@ -2,7 +2,6 @@
 
 #include "AuthenticationFailedException.h"
 
-#include <Corvane.Core/Async/AsyncLimiter.h>
 #include <Corvane.Core/Async/Cancellation.h>
 #include <Corvane.Core/Diagnostics/SecretScrubber.h>
 #include <Corvane.Core/Error.h>
@@ -26,8 +25,6 @@ namespace Corvane::Core::Identity {
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr std::chrono::seconds RefreshMargin = 5min;
 
 bool isAsciiAlphanumeric(QChar c)
 {
@@ -166,25 +163,6 @@ void killGroup(QProcess &process)
 
 } // namespace
 
-// One per scope and tenant: admits one run of the CLI at a time, and tells the
-// requests that waited meanwhile how that run ended.
-struct AzureCliCredential::Slot
-{
-    Async::AsyncLimiter gate{1};
-    std::optional<AccessToken> token;
-    quint64 runs = 0;
-    std::exception_ptr lastFailure;
-
-    bool isFresh() const
-    {
-        return token && QDateTime::currentDateTimeUtc() < token->expiresOn.addSecs(-RefreshMargin.count());
-    }
-
-    // A copy to co_return: QCoro moves from an lvalue handed to co_return, which
-    // would empty the cache.
-    AccessToken copy() const { return *token; }
-};
-
 AzureCliCredential::AzureCliCredential(std::chrono::milliseconds processTimeout)
     : m_processTimeout(processTimeout)
 {
@@ -198,33 +176,11 @@ QCoro::Task<AccessToken> AzureCliCredential::getTokenAsync(TokenRequestContext r
     const QString scope = checkedScope(request);
     const QString tenantId = checkedTenant(request);
 
-    std::shared_ptr<Slot> &entry = m_slots[scope + u'\n' + tenantId];
-    if (!entry)
-        entry = std::make_shared<Slot>();
-    const std::shared_ptr<Slot> slot = entry;
-    if (slot->isFresh())
-        co_return slot->copy();
-
-    const quint64 runsBefore = slot->runs;
-    const auto permit = co_await slot->gate.acquireAsync(cancel);
-    if (slot->isFresh())
-        co_return slot->copy();
-    // A run that ended while this request waited answers it too, failure included.
-    if (slot->runs != runsBefore && slot->lastFailure)
-        std::rethrow_exception(slot->lastFailure);
-
-    try {
-        AccessToken token = co_await runCliAsync(scope, tenantId, cancel);
-        slot->token = token;
-        slot->lastFailure = nullptr;
-        ++slot->runs;
-        co_return token;
-    } catch (...) {
-        // A cancel belongs to this request alone: those waiting run the CLI themselves.
-        slot->lastFailure = isCanceled(std::current_exception()) ? nullptr : std::current_exception();
-        ++slot->runs;
-        throw;
-    }
+    // Not a coroutine itself: it hands the checked values to one by value.
+    AccessTokenCache::Fetch run = [this, scope, tenantId](std::stop_token stop) {
+        return runCliAsync(scope, tenantId, stop);
+    };
+    co_return co_await m_tokens.getAsync(scope + u'\n' + tenantId, std::move(run), cancel);
 }
 
 QCoro::Task<AccessToken> AzureCliCredential::runCliAsync(QString scope, QString tenantId, std::stop_token cancel)

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "AccessTokenCache.h"
 #include "TokenCredential.h"
 
 #include <QString>
 
 #include <chrono>
-#include <map>
-#include <memory>
 
 namespace Corvane::Core::Identity {
 
@@ -39,12 +38,10 @@ public:
     std::chrono::milliseconds processTimeout() const noexcept { return m_processTimeout; }
 
 private:
-    struct Slot;
-
     QCoro::Task<AccessToken> runCliAsync(QString scope, QString tenantId, std::stop_token cancel);
 
     std::chrono::milliseconds m_processTimeout;
-    std::map<QString, std::shared_ptr<Slot>> m_slots; // by scope and tenant
+    AccessTokenCache m_tokens; // by scope and tenant
 };
 
 } // namespace Corvane::Core::Identity

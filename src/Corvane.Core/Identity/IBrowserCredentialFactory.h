@@ -20,6 +20,10 @@ public:
     // opening it; authenticateAsync() always may.
     virtual std::shared_ptr<BrowserCredential> create(std::optional<AuthenticationRecord> record,
                                                       bool allowBrowser) = 0;
+
+    // Forgets the tokens kept in the secure store. Throws
+    // TokenCachePersistenceException when the store cannot be reached.
+    virtual void clearTokenCache() = 0;
 };
 
 } // namespace Corvane::Core::Identity

@@ -32,7 +32,8 @@ public:
     // The remembered account, without any network call.
     virtual QCoro::Task<std::optional<SignInAccount>> getAccountAsync(std::stop_token cancel = {}) = 0;
 
-    // Forgets the remembered account; true when one was remembered.
+    // Forgets the remembered account and the tokens kept for it; true when an
+    // account was remembered.
     virtual bool signOut() = 0;
 };
 

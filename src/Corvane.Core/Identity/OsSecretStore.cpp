@@ -1,5 +1,6 @@
 #include "OsSecretStore.h"
 
+#include "SecretMemory.h"
 #include "SecureStoreUnavailableException.h"
 
 #include <Corvane.Core/CorvanePaths.h>
@@ -18,7 +19,6 @@
 #undef signals
 #include <libsecret/secret.h>
 #define signals Q_SIGNALS
-#include <string.h>
 #endif
 
 namespace Corvane::Core::Identity {
@@ -26,24 +26,6 @@ namespace Corvane::Core::Identity {
 namespace {
 
 const QString MarkerFileName = QStringLiteral("secrets.bin");
-
-// Leaves no copy of the saved secrets behind in freed memory.
-void wipe(QByteArray &bytes)
-{
-#ifdef Q_OS_LINUX
-    if (bytes.isDetached())
-        explicit_bzero(bytes.data(), size_t(bytes.size()));
-#endif
-    bytes.clear();
-}
-
-void wipe(std::string &text)
-{
-#ifdef Q_OS_LINUX
-    explicit_bzero(text.data(), text.size());
-#endif
-    text.clear();
-}
 
 } // namespace
 
@@ -178,7 +160,7 @@ OsSecretStore::SecretMap OsSecretStore::readAll()
     if (!base64 || base64->isEmpty())
         return {};
     auto decoded = QByteArray::fromBase64Encoding(*base64, QByteArray::AbortOnBase64DecodingErrors);
-    wipe(*base64);
+    SecretMemory::wipe(*base64);
     if (!decoded)
         throw Error(QStringLiteral("The saved secrets are not valid Base64 text."));
     QByteArray utf8 = std::move(*decoded);
@@ -186,10 +168,10 @@ OsSecretStore::SecretMap OsSecretStore::readAll()
     try {
         document = Json::parse(utf8);
     } catch (const Json::json::exception &) {
-        wipe(utf8);
+        SecretMemory::wipe(utf8);
         throw Error(QStringLiteral("The saved secrets are not valid JSON."));
     }
-    wipe(utf8);
+    SecretMemory::wipe(utf8);
 
     SecretMap map;
     if (document.is_null())
@@ -200,7 +182,7 @@ OsSecretStore::SecretMap OsSecretStore::readAll()
         if (!value.is_string())
             throw Error(QStringLiteral("The saved secret %1 is not a text.").arg(Json::toQString(name)));
         map.insert_or_assign(Json::toQString(name), Json::toQString(value.get_ref<const std::string &>()));
-        wipe(value.get_ref<std::string &>());
+        SecretMemory::wipe(value.get_ref<std::string &>());
     }
     return map;
 }
@@ -216,16 +198,16 @@ void OsSecretStore::writeAll(const SecretMap &map)
         document[name.toStdString()] = value.toStdString();
     QByteArray utf8 = Json::dump(document);
     for (auto &[name, value] : document.items())
-        wipe(value.get_ref<std::string &>());
+        SecretMemory::wipe(value.get_ref<std::string &>());
     QByteArray base64 = utf8.toBase64();
-    wipe(utf8);
+    SecretMemory::wipe(utf8);
     try {
         storage().store(base64);
     } catch (...) {
-        wipe(base64);
+        SecretMemory::wipe(base64);
         throw;
     }
-    wipe(base64);
+    SecretMemory::wipe(base64);
 }
 
 std::optional<QString> OsSecretStore::get(const QString &name)

@@ -103,12 +103,24 @@ QCoro::Task<std::optional<SignInAccount>> SignInService::getAccountAsync(std::st
 bool SignInService::signOut()
 {
     QFile file(m_recordPath);
-    if (!file.exists())
-        return false;
-    if (!file.remove())
+    const bool remembered = file.exists();
+    if (remembered && !file.remove())
         throw Error(QStringLiteral("The remembered sign-in in %1 could not be deleted: %2")
                         .arg(QDir::toNativeSeparators(m_recordPath), file.errorString()));
-    return true;
+    // The kept tokens go with the account: left behind, they would still sign the
+    // next run in. Without a remembered account there may be no secure store at all
+    // (the Azure CLI way), and then nothing to forget.
+    if (m_browser) {
+        try {
+            m_browser->clearTokenCache();
+        } catch (const TokenCachePersistenceException &) {
+            if (remembered)
+                throw Error(QStringLiteral("You are signed out, but the sign-in kept in the system's secure store "
+                                           "could not be removed."),
+                            std::current_exception());
+        }
+    }
+    return remembered;
 }
 
 bool SignInService::isSecureStoreFailure(const std::exception_ptr &error)

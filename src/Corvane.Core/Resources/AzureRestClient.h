@@ -34,6 +34,9 @@ public:
     // the reason phrase, else "Unknown error".
     static QString readError(const QString &text, const QString &reasonPhrase);
 
+    // Where this client sends, and for which scopes.
+    const AzureEndpoints &endpoints() const noexcept { return m_endpoints; }
+
 private:
     std::shared_ptr<Identity::TokenCredential> m_credential;
     Http::HttpClient m_http;

@@ -37,7 +37,7 @@ std::optional<BearerChallenge> BearerChallenge::parse(const QByteArray &header)
 
     const QUrl authority(parameters.value(QStringLiteral("authorization"),
                                           parameters.value(QStringLiteral("authorization_uri"))));
-    const QString tenantId = authority.path().section(QLatin1Char('/'), 1, 1, QString::SectionSkipEmpty);
+    const QString tenantId = authority.path().section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
     if (!authority.isValid() || authority.host().isEmpty() || !isTenantName(tenantId))
         return std::nullopt;
 

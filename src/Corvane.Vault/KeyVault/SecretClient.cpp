@@ -9,7 +9,9 @@
 #include <Corvane.Core/Error.h>
 #include <Corvane.Core/Http/HttpRequestException.h>
 
+#include <QLocale>
 #include <QSet>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -48,7 +50,12 @@ std::optional<milliseconds> retryAfterOf(const HttpResponse &answer)
     const double seconds = text.toDouble(&isNumber);
     if (isNumber)
         return seconds >= 0 ? std::optional(milliseconds(qint64(std::ceil(seconds * 1000)))) : std::nullopt;
-    const QDateTime when = QDateTime::fromString(text, Qt::RFC2822Date);
+    // An HTTP date: "Wed, 21 Oct 2015 07:28:00 GMT", always in English and GMT.
+    QString stamp = text;
+    if (stamp.endsWith(QLatin1String(" GMT")))
+        stamp.chop(4);
+    QDateTime when = QLocale::c().toDateTime(stamp, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    when.setTimeZone(QTimeZone::utc());
     if (!when.isValid())
         return std::nullopt;
     return milliseconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when)));
@@ -252,7 +259,8 @@ QCoro::Task<void> SecretClient::waitUntilReadableAsync(QStringList segments, std
     while (true) {
         bool done = false;
         try {
-            co_await Call::sendAsync(state, HttpRequest("GET", url), true, cancel);
+            HttpRequest request("GET", url);
+            co_await Call::sendAsync(state, std::move(request), true, cancel);
             done = true;
         } catch (const KeyVaultRequestException &error) {
             // A refused read still proves the item is there: the operation is over.
@@ -280,7 +288,8 @@ QCoro::Task<std::vector<nlohmann::json>> SecretClient::listAsync(QUrl first, std
     QSet<QString> seen;
     QUrl next = std::move(first);
     while (true) {
-        const nlohmann::json page = co_await Call::sendForJsonAsync(state, HttpRequest("GET", next), true, cancel);
+        HttpRequest request("GET", next);
+        const nlohmann::json page = co_await Call::sendForJsonAsync(state, std::move(request), true, cancel);
         if (const auto value = page.find("value"); value != page.end() && value->is_array())
             items.insert(items.end(), value->begin(), value->end());
         const QString link = Corvane::Core::Json::stringMember(page, "nextLink").value_or(QString());
@@ -351,8 +360,8 @@ DeletedSecret SecretClient::readDeletedSecret(const nlohmann::json &bundle)
 QCoro::Task<nlohmann::json> SecretClient::Call::sendForJsonAsync(StatePtr state, HttpRequest request,
                                                                  bool mayRepeatUnanswered, std::stop_token cancel)
 {
+    const HttpResponse answer = co_await sendAsync(state, std::move(request), mayRepeatUnanswered, cancel);
     const QString host = state->vaultUri.host();
-    const HttpResponse answer = co_await sendAsync(std::move(state), std::move(request), mayRepeatUnanswered, cancel);
     nlohmann::json document = nlohmann::json::parse(answer.body.cbegin(), answer.body.cend(), nullptr, false);
     if (document.is_discarded() || !document.is_object())
         throw Error(QStringLiteral("The vault at %1 sent an answer that is not the expected JSON.").arg(host));
@@ -429,12 +438,18 @@ QCoro::Task<HttpResponse> SecretClient::Call::authorizedAsync(StatePtr state, Ht
 
 QCoro::Task<QString> SecretClient::Call::tokenAsync(StatePtr state, std::stop_token cancel)
 {
-    auto permit = co_await state->gate.acquireAsync(cancel);
-    const BearerChallenge challenge = *state->challenge;
-    const QDateTime goodUntil = QDateTime::currentDateTimeUtc().addSecs(
-        std::chrono::duration_cast<std::chrono::seconds>(tokenRefreshMargin).count());
-    if (state->token && state->tokenFor == challenge && state->token->expiresOn > goodUntil)
+    const auto usable = [](const State &current) {
+        const QDateTime goodUntil = QDateTime::currentDateTimeUtc().addSecs(
+            std::chrono::duration_cast<std::chrono::seconds>(tokenRefreshMargin).count());
+        return current.token && current.tokenFor == current.challenge && current.token->expiresOn > goodUntil;
+    };
+    // The usual case needs no turn at the gate.
+    if (usable(*state))
         co_return QString(state->token->token);
+    auto permit = co_await state->gate.acquireAsync(cancel);
+    if (usable(*state))
+        co_return QString(state->token->token);
+    const BearerChallenge challenge = *state->challenge;
     TokenRequestContext context;
     context.scopes = QStringList{challenge.scope};
     context.tenantId = challenge.tenantId;

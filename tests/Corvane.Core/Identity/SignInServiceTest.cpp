@@ -57,6 +57,9 @@ public:
     std::shared_ptr<FakeBrowserCredential> credential = std::make_shared<FakeBrowserCredential>();
     QList<std::optional<AuthenticationRecord>> records;
     QList<bool> allowed;
+    int cacheClears = 0;
+
+    void clearTokenCache() override { ++cacheClears; }
 
     std::shared_ptr<BrowserCredential> create(std::optional<AuthenticationRecord> record, bool allowBrowser) override
     {
@@ -348,6 +351,7 @@ private Q_SLOTS:
     {
         CorvaneTest::wait(service().signInAsync());
         QVERIFY(service().signOut());
+        QCOMPARE(m_browser->cacheClears, 1);
         QVERIFY(!service().signOut());
         QCOMPARE(CorvaneTest::wait(service().getAccountAsync()), std::nullopt);
     }

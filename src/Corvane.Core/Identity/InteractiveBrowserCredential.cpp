@@ -1,0 +1,460 @@
+#include "InteractiveBrowserCredential.h"
+
+#include "AuthenticationFailedException.h"
+#include "AuthenticationRequiredException.h"
+#include "LoopbackRedirectListener.h"
+#include "SecretMemory.h"
+#include "TokenCachePersistenceException.h"
+
+#include <Corvane.Core/Async/Cancellation.h>
+#include <Corvane.Core/Diagnostics/SecretScrubber.h>
+#include <Corvane.Core/Error.h>
+#include <Corvane.Core/Json.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+
+namespace Corvane::Core::Identity {
+
+using Diagnostics::SecretScrubber;
+
+namespace {
+
+using Form = QList<std::pair<QString, QString>>;
+
+// The answers of the token endpoint that only the user can put right.
+const QStringList NeedsUser{QStringLiteral("invalid_grant"), QStringLiteral("interaction_required"),
+                            QStringLiteral("login_required"), QStringLiteral("consent_required")};
+
+const QStringList SignInScopes{QStringLiteral("offline_access"), QStringLiteral("openid"), QStringLiteral("profile")};
+
+QByteArray base64Url(const QByteArray &bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// Unguessable text from the system's random source: `bytes` random bytes, Base64url.
+QString randomText(int bytes)
+{
+    QByteArray random(bytes, Qt::Uninitialized);
+    QRandomGenerator *source = QRandomGenerator::system();
+    for (char &byte : random)
+        byte = char(source->bounded(256));
+    return QString::fromLatin1(base64Url(random));
+}
+
+QByteArray formEncode(const Form &form)
+{
+    QByteArray out;
+    for (const auto &[name, value] : form) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+bool equalInConstantTime(const QString &left, const QString &right)
+{
+    const QByteArray a = left.toUtf8();
+    const QByteArray b = right.toUtf8();
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+QString firstLine(const QString &text)
+{
+    const auto end = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    return text.left(end - text.cbegin()).trimmed();
+}
+
+QString messageOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &failure) {
+        return Core::messageOf(failure);
+    } catch (...) {
+        return QStringLiteral("An unknown error happened.");
+    }
+}
+
+// The page the browser shows at the end: plain words, and any text that came from
+// elsewhere escaped.
+QByteArray pageFor(const std::exception_ptr &failure)
+{
+    QString page = QStringLiteral(
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Corvane sign-in</title>"
+        "<style>body{font-family:sans-serif;margin:3em;max-width:40em;line-height:1.4}</style></head><body>");
+    if (failure)
+        page += QStringLiteral("<h1>Sign-in to Corvane failed</h1><p>") + messageOf(failure).toHtmlEscaped()
+                + QStringLiteral("</p><p>You can close this tab, go back to Corvane and try again.</p>");
+    else
+        page += QStringLiteral("<h1>Signed in to Corvane</h1><p>Sign-in finished. You can close this tab and go "
+                               "back to Corvane.</p>");
+    page += QStringLiteral("</body></html>\n");
+    return page.toUtf8();
+}
+
+// A JSON object in Base64url text, as in the parts of a web token and in
+// "client_info"; none for anything else.
+std::optional<Json::json> decodeObject(const QByteArray &base64Url)
+{
+    try {
+        Json::json object = Json::parse(QByteArray::fromBase64(base64Url, QByteArray::Base64UrlEncoding));
+        if (object.is_object())
+            return object;
+    } catch (const Json::json::exception &) {
+    }
+    return std::nullopt;
+}
+
+// The claims of the id token. It comes straight from the token endpoint over the
+// connection this code opened, so its signature is not checked again: it only
+// tells which account signed in.
+std::optional<Json::json> claimsOf(const QByteArray &idToken)
+{
+    const QList<QByteArray> parts = idToken.split('.');
+    return parts.size() >= 2 ? decodeObject(parts[1]) : std::nullopt;
+}
+
+std::optional<qint64> secondsOf(const Json::json &answer, const char *name)
+{
+    const auto it = answer.find(name);
+    if (it == answer.end())
+        return std::nullopt;
+    if (it->is_number_integer())
+        return it->get<qint64>();
+    if (it->is_string()) {
+        bool ok = false;
+        const qint64 seconds = Json::toQString(it->get<std::string>()).toLongLong(&ok);
+        if (ok)
+            return seconds;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+struct InteractiveBrowserCredential::TokenAnswer
+{
+    QString accessToken;
+    QDateTime expiresOn;
+    QString refreshToken;
+    QByteArray idToken;
+    QString clientInfo;
+};
+
+InteractiveBrowserCredential::InteractiveBrowserCredential(Http::HttpClient http, AzureEndpoints endpoints,
+                                                           Options options)
+    : m_http(std::move(http))
+    , m_authorityHost(endpoints.authority)
+    , m_options(std::move(options))
+{
+    if (!endpoints.isSafeForCredentials(m_authorityHost))
+        throw Error(QStringLiteral("The sign-in address %1 is not a secure (https) address.")
+                        .arg(AzureEndpoints::originOf(m_authorityHost)));
+    if (!m_options.tokenCache)
+        m_options.tokenCache = std::make_shared<PersistentTokenCache>();
+}
+
+InteractiveBrowserCredential::~InteractiveBrowserCredential() = default;
+
+bool InteractiveBrowserCredential::isValidTenantId(const QString &tenantId)
+{
+    // Labels of letters, digits and inner hyphens, joined by single dots: a GUID is
+    // one label, a domain name several. Nothing else can change what a URL means.
+    if (tenantId.isEmpty() || tenantId.size() > 253)
+        return false;
+    for (const QString &label : tenantId.split(u'.')) {
+        if (label.isEmpty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-')
+            return false;
+        const bool plain = std::all_of(label.cbegin(), label.cend(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
+        });
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+QString InteractiveBrowserCredential::tenantOf(const TokenRequestContext &request) const
+{
+    QString tenant = request.tenantId.trimmed();
+    if (tenant.isEmpty() && m_options.record)
+        tenant = m_options.record->tenantId.trimmed();
+    if (tenant.isEmpty())
+        return organizations;
+    if (!isValidTenantId(tenant))
+        throw AuthenticationFailedException(
+            QStringLiteral("The tenant id \"%1\" is not valid: use the tenant's id or domain name.").arg(tenant));
+    return tenant;
+}
+
+QUrl InteractiveBrowserCredential::endpoint(const QString &tenant, const QString &operation) const
+{
+    QUrl url = m_authorityHost;
+    url.setPath(u'/' + tenant + QStringLiteral("/oauth2/v2.0/") + operation);
+    return url;
+}
+
+std::optional<QString> InteractiveBrowserCredential::refreshToken()
+{
+    if (!m_cacheRead) {
+        std::optional<PersistentTokenCache::Entry> entry;
+        try {
+            entry = m_options.tokenCache->load();
+        } catch (const TokenCachePersistenceException &) {
+            throw AuthenticationFailedException(
+                QStringLiteral("Your sign-in could not be read from the system's secure store."),
+                std::current_exception());
+        }
+        m_cacheRead = true;
+        // Only the remembered account's own token is taken.
+        if (entry && (!m_options.record || entry->homeAccountId == m_options.record->homeAccountId)) {
+            m_refreshToken = entry->refreshToken;
+            m_homeAccountId = entry->homeAccountId;
+        }
+    }
+    return m_refreshToken;
+}
+
+void InteractiveBrowserCredential::keepRefreshToken(const QString &homeAccountId, const QString &refreshToken,
+                                                    bool required)
+{
+    try {
+        m_options.tokenCache->save(PersistentTokenCache::Entry{homeAccountId, refreshToken});
+    } catch (const TokenCachePersistenceException &) {
+        if (required)
+            throw AuthenticationFailedException(
+                QStringLiteral("Your sign-in could not be kept in the system's secure store."),
+                std::current_exception());
+        // A renewed token that could not be kept is no loss: the kept one still works.
+    }
+    m_refreshToken = refreshToken;
+    m_homeAccountId = homeAccountId;
+    m_cacheRead = true;
+}
+
+QCoro::Task<AccessToken> InteractiveBrowserCredential::getTokenAsync(TokenRequestContext request,
+                                                                     std::stop_token cancel)
+{
+    Async::throwIfCanceled(cancel);
+    const QStringList scopes = request.scopes;
+    if (scopes.isEmpty() || std::any_of(scopes.cbegin(), scopes.cend(), [](const QString &scope) {
+            return scope.isEmpty() || scope.contains(u' ');
+        }))
+        throw AuthenticationFailedException(QStringLiteral("A token was asked for without a valid scope."));
+    const QString tenant = tenantOf(request);
+    AccessTokenCache::Fetch refresh = [this, scopes, tenant](std::stop_token stop) {
+        return refreshAsync(scopes, tenant, stop);
+    };
+    co_return co_await m_tokens.getAsync(scopes.join(u' ') + u'\n' + tenant, std::move(refresh), cancel);
+}
+
+QCoro::Task<AccessToken> InteractiveBrowserCredential::refreshAsync(QStringList scopes, QString tenant,
+                                                                    std::stop_token cancel)
+{
+    std::optional<TokenAnswer> answer;
+    const auto redeem = [this, &scopes, &tenant, &cancel](const QString &refreshToken) {
+        return redeemAsync(tenant,
+                           Form{{QStringLiteral("client_id"), m_options.clientId},
+                                {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                                {QStringLiteral("refresh_token"), refreshToken},
+                                {QStringLiteral("scope"), (scopes + QStringList{QStringLiteral("offline_access")}).join(u' ')}},
+                           cancel);
+    };
+
+    if (const std::optional<QString> kept = refreshToken()) {
+        try {
+            answer = co_await redeem(*kept);
+        } catch (const AuthenticationRequiredException &) {
+            if (m_options.disableAutomaticAuthentication)
+                throw;
+        }
+    } else if (m_options.disableAutomaticAuthentication) {
+        throw AuthenticationRequiredException(
+            QStringLiteral("Sign in to Corvane again: no sign-in is kept to get a token from."));
+    }
+    if (!answer) {
+        TokenRequestContext signIn{scopes, tenant == organizations ? QString() : tenant};
+        co_await authenticateAsync(std::move(signIn), cancel);
+        answer = co_await redeem(*m_refreshToken);
+    }
+
+    if (!answer->refreshToken.isEmpty() && answer->refreshToken != m_refreshToken)
+        keepRefreshToken(m_homeAccountId, answer->refreshToken, false);
+    co_return AccessToken{answer->accessToken, answer->expiresOn};
+}
+
+QCoro::Task<AuthenticationRecord> InteractiveBrowserCredential::authenticateAsync(TokenRequestContext request,
+                                                                                  std::stop_token cancel)
+{
+    Async::throwIfCanceled(cancel);
+    if (!m_options.openBrowser)
+        throw AuthenticationFailedException(QStringLiteral("This Corvane has no way to open the browser to sign in."));
+    const QString tenant = request.tenantId.trimmed().isEmpty() ? organizations : tenantOf(request);
+    QStringList scopes = request.scopes;
+    for (const QString &scope : SignInScopes)
+        if (!scopes.contains(scope))
+            scopes.append(scope);
+
+    LoopbackRedirectListener listener;
+    listener.listen();
+    const QUrl redirectUri = listener.redirectUri();
+    const QString verifier = randomText(32);
+    const QString challenge = QString::fromLatin1(
+        base64Url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)));
+    const QString state = randomText(16);
+
+    QUrl authorize = endpoint(tenant, QStringLiteral("authorize"));
+    authorize.setQuery(QString::fromLatin1(formEncode({
+                           {QStringLiteral("client_id"), m_options.clientId},
+                           {QStringLiteral("response_type"), QStringLiteral("code")},
+                           {QStringLiteral("redirect_uri"), redirectUri.toString()},
+                           {QStringLiteral("response_mode"), QStringLiteral("query")},
+                           {QStringLiteral("scope"), scopes.join(u' ')},
+                           {QStringLiteral("state"), state},
+                           {QStringLiteral("code_challenge"), challenge},
+                           {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+                           {QStringLiteral("prompt"), QStringLiteral("select_account")},
+                       })),
+                       QUrl::StrictMode);
+    m_options.openBrowser(authorize);
+
+    const QUrlQuery answer = co_await listener.waitAsync(m_options.signInTimeout, cancel);
+    std::optional<AuthenticationRecord> record;
+    std::exception_ptr failure;
+    try {
+        record = co_await completeSignInAsync(answer, state, verifier, redirectUri, scopes, tenant, cancel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    listener.respond(failure ? 400 : 200, pageFor(failure));
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return *record;
+}
+
+QCoro::Task<AuthenticationRecord> InteractiveBrowserCredential::completeSignInAsync(
+    QUrlQuery answer, QString state, QString verifier, QUrl redirectUri, QStringList scopes, QString tenant,
+    std::stop_token cancel)
+{
+    // Anything on this computer can reach the listener: only the answer to the
+    // sign-in started here is taken.
+    const QString returnedState = answer.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    if (!answer.hasQueryItem(QStringLiteral("state")) || !equalInConstantTime(returnedState, state))
+        throw AuthenticationFailedException(QStringLiteral(
+            "The answer that came back from the browser does not belong to the sign-in Corvane started, so it was "
+            "refused. Try signing in again."));
+    if (answer.hasQueryItem(QStringLiteral("error"))) {
+        QString said = answer.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
+        if (said.trimmed().isEmpty())
+            said = answer.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
+        throw AuthenticationFailedException(QStringLiteral("The sign-in did not finish: ")
+                                            + SecretScrubber::scrub(firstLine(said)));
+    }
+    const QString code = answer.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    if (code.isEmpty())
+        throw AuthenticationFailedException(QStringLiteral("The browser came back without a sign-in code."));
+
+    Form form;
+    form.append({QStringLiteral("client_id"), m_options.clientId});
+    form.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
+    form.append({QStringLiteral("code"), code});
+    form.append({QStringLiteral("redirect_uri"), redirectUri.toString()});
+    form.append({QStringLiteral("code_verifier"), verifier});
+    form.append({QStringLiteral("scope"), scopes.join(u' ')});
+    const TokenAnswer tokens = co_await redeemAsync(tenant, std::move(form), cancel);
+
+    const std::optional<Json::json> claims = claimsOf(tokens.idToken);
+    const QString tenantId = claims ? Json::stringMember(*claims, "tid").value_or(QString()) : QString();
+    const QString objectId = claims ? Json::stringMember(*claims, "oid").value_or(QString()) : QString();
+    if (!isValidTenantId(tenantId) || objectId.isEmpty())
+        throw AuthenticationFailedException(
+            QStringLiteral("The sign-in service's answer did not say which account signed in."));
+    if (tokens.refreshToken.isEmpty())
+        throw AuthenticationFailedException(
+            QStringLiteral("The sign-in service gave no refresh token, so Corvane could not keep your sign-in."));
+
+    QString homeAccountId = objectId + u'.' + tenantId;
+    if (const std::optional<Json::json> info = decodeObject(tokens.clientInfo.toLatin1())) {
+        const auto uid = Json::stringMember(*info, "uid");
+        const auto utid = Json::stringMember(*info, "utid");
+        if (uid && utid && !uid->isEmpty() && !utid->isEmpty())
+            homeAccountId = *uid + u'.' + *utid;
+    }
+    const std::optional<QString> userName = Json::stringMember(*claims, "preferred_username");
+    AuthenticationRecord record{
+        userName ? *userName : Json::stringMember(*claims, "upn").value_or(QString()),
+        m_authorityHost.host(),
+        homeAccountId,
+        tenantId,
+        m_options.clientId,
+    };
+
+    // The refresh token is kept before the account is remembered: a record without
+    // a kept token would be a sign-in that cannot give tokens.
+    keepRefreshToken(record.homeAccountId, tokens.refreshToken, true);
+    m_options.record = record;
+    m_tokens.clear();
+    co_return record;
+}
+
+QCoro::Task<InteractiveBrowserCredential::TokenAnswer> InteractiveBrowserCredential::redeemAsync(
+    QString tenant, QList<std::pair<QString, QString>> form, std::stop_token cancel)
+{
+    Http::HttpRequest request("POST", endpoint(tenant, QStringLiteral("token")));
+    request.headers.set("Content-Type", "application/x-www-form-urlencoded");
+    request.headers.set("Accept", "application/json");
+    request.body = formEncode(form);
+    Http::HttpResponse response = co_await m_http.sendAsync(std::move(request), cancel);
+
+    Json::json answer;
+    try {
+        answer = Json::parse(response.body);
+    } catch (const Json::json::exception &) {
+    }
+    SecretMemory::wipe(response.body);
+
+    if (response.isSuccess()) {
+        TokenAnswer tokens;
+        tokens.accessToken = Json::stringMember(answer, "access_token").value_or(QString());
+        const std::optional<qint64> lifetime = secondsOf(answer, "expires_in");
+        if (tokens.accessToken.isEmpty() || !lifetime)
+            throw AuthenticationFailedException(
+                QStringLiteral("The sign-in service answered with something that is not a token."));
+        tokens.expiresOn = QDateTime::currentDateTimeUtc().addSecs(*lifetime);
+        tokens.refreshToken = Json::stringMember(answer, "refresh_token").value_or(QString());
+        tokens.idToken = Json::stringMember(answer, "id_token").value_or(QString()).toLatin1();
+        tokens.clientInfo = Json::stringMember(answer, "client_info").value_or(QString());
+        for (const char *secret : {"access_token", "refresh_token", "id_token"})
+            if (auto it = answer.find(secret); it != answer.end() && it->is_string())
+                SecretMemory::wipe(it->get_ref<std::string &>());
+        co_return tokens;
+    }
+
+    const std::optional<QString> error = Json::stringMember(answer, "error");
+    if (!error)
+        throw AuthenticationFailedException(QStringLiteral("The sign-in service answered %1 %2.")
+                                                .arg(response.statusCode)
+                                                .arg(response.reasonOrStandardPhrase())
+                                                .trimmed());
+    const QString said =
+        SecretScrubber::scrub(firstLine(Json::stringMember(answer, "error_description").value_or(*error)));
+    if (NeedsUser.contains(*error))
+        throw AuthenticationRequiredException(
+            QStringLiteral("Sign in to Corvane again: the kept sign-in was not accepted. The sign-in service said: ")
+            + said);
+    throw AuthenticationFailedException(QStringLiteral("The sign-in service refused the request (%1): %2").arg(*error, said));
+}
+
+} // namespace Corvane::Core::Identity

@@ -1,0 +1,208 @@
+#include "LoopbackRedirectListener.h"
+
+#include "AuthenticationFailedException.h"
+
+#include <Corvane.Core/Async/Cancellation.h>
+#include <Corvane.Core/Error.h>
+#include <Corvane.Core/Http/HttpStatus.h>
+
+#include <QCoroSignal>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace Corvane::Core::Identity {
+
+namespace {
+
+// A request line and headers larger than this are no browser's answer.
+constexpr qsizetype MaxRequestSize = 16 * 1024;
+constexpr int PortAttempts = 20;
+// A browser that never reads its page must not keep the connection forever.
+constexpr std::chrono::seconds LingerLimit{10};
+
+// Sends a whole answer and closes the connection once it is out. The socket then
+// belongs to no one but itself, so the page still reaches the browser when the
+// listener is gone.
+void answer(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' '
+                      + Http::HttpStatus::reasonPhrase(status).toLatin1() + "\r\n";
+    head += "Content-Type: " + contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "Cache-Control: no-store\r\n";
+    head += "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n";
+    head += "X-Content-Type-Options: nosniff\r\n";
+    head += "Referrer-Policy: no-referrer\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->disconnect(); // no more reads
+    socket->setParent(nullptr);
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(LingerLimit, socket, &QObject::deleteLater);
+    socket->write(head + body);
+    socket->disconnectFromHost();
+}
+
+QString durationText(std::chrono::milliseconds duration)
+{
+    using namespace std::chrono;
+    if (duration >= minutes(1) && duration % minutes(1) == milliseconds(0))
+        return QStringLiteral("%1 minutes").arg(duration_cast<minutes>(duration).count());
+    return QStringLiteral("%1 seconds").arg(double(duration.count()) / 1000.0);
+}
+
+void notFound(QTcpSocket *socket)
+{
+    answer(socket, 404, "text/plain; charset=utf-8", "Not found.\n");
+}
+
+} // namespace
+
+LoopbackRedirectListener::LoopbackRedirectListener() = default;
+
+LoopbackRedirectListener::~LoopbackRedirectListener()
+{
+    stopListening();
+    if (m_answerSocket)
+        m_answerSocket->abort();
+}
+
+void LoopbackRedirectListener::listen()
+{
+    // The port of 127.0.0.1 is taken on ::1 too; when another program holds it
+    // there, try another port. A system without IPv6 gets 127.0.0.1 alone.
+    for (int attempt = 0; attempt < PortAttempts; ++attempt) {
+        stopListening();
+        m_ipv4 = new QTcpServer(this);
+        if (!m_ipv4->listen(QHostAddress::LocalHost, 0))
+            break;
+        m_port = m_ipv4->serverPort();
+        m_ipv6 = new QTcpServer(this);
+        if (!m_ipv6->listen(QHostAddress::LocalHostIPv6, m_port)) {
+            if (m_ipv6->serverError() == QAbstractSocket::AddressInUseError)
+                continue;
+            delete m_ipv6;
+            m_ipv6 = nullptr;
+        }
+        for (QTcpServer *server : {m_ipv4, m_ipv6})
+            if (server)
+                connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
+        return;
+    }
+    const QString reason = m_ipv4 ? m_ipv4->errorString() : QString();
+    stopListening();
+    throw AuthenticationFailedException(
+        QStringLiteral("Corvane could not listen on this computer for the browser's answer: %1").arg(reason));
+}
+
+QUrl LoopbackRedirectListener::redirectUri() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("localhost"));
+    url.setPort(m_port);
+    return url;
+}
+
+QCoro::Task<QUrlQuery> LoopbackRedirectListener::waitAsync(std::chrono::milliseconds timeout, std::stop_token cancel)
+{
+    if (!m_answer && !cancel.stop_requested()) {
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, this, [this] {
+            m_timedOut = true;
+            Q_EMIT settled();
+        });
+        // The stop may come from any thread; the listener is only touched on its own.
+        const Async::StopCallback onStop(cancel, [this] {
+            QMetaObject::invokeMethod(this, [this] { Q_EMIT settled(); }, Qt::QueuedConnection);
+        });
+        limit.start(timeout);
+        co_await qCoro(this, &LoopbackRedirectListener::settled);
+    }
+    if (m_answer)
+        co_return QUrlQuery(*m_answer);
+    stopListening();
+    Async::throwIfCanceled(cancel);
+    throw TimeoutException(QStringLiteral("The sign-in in the browser did not finish within %1.").arg(durationText(timeout)));
+}
+
+void LoopbackRedirectListener::respond(int status, const QByteArray &html)
+{
+    if (QTcpSocket *socket = m_answerSocket) {
+        m_answerSocket = nullptr;
+        m_requests.erase(socket);
+        answer(socket, status, "text/html; charset=utf-8", html);
+    }
+}
+
+void LoopbackRedirectListener::accept(QTcpServer *server)
+{
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
+        socket->setParent(this);
+        m_requests.emplace(socket, QByteArray());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_requests.erase(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void LoopbackRedirectListener::read(QTcpSocket *socket)
+{
+    const auto found = m_requests.find(socket);
+    if (found == m_requests.end())
+        return;
+    QByteArray &request = found->second;
+    request += socket->readAll();
+    const qsizetype headEnd = request.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        if (request.size() > MaxRequestSize) {
+            m_requests.erase(found);
+            answer(socket, 431, "text/plain; charset=utf-8", "Request too large.\n");
+        }
+        return;
+    }
+    const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
+    m_requests.erase(found);
+
+    if (requestLine.size() != 3 || requestLine[0] != "GET" || !requestLine[1].startsWith('/')) {
+        notFound(socket);
+        return;
+    }
+    const QUrl target(QStringLiteral("http://localhost") + QString::fromLatin1(requestLine[1]), QUrl::StrictMode);
+    // The query is form-encoded: a "+" stands for a blank.
+    const QUrlQuery query(target.query(QUrl::FullyEncoded).replace(u'+', QStringLiteral("%20")));
+    const bool isAnswer = target.isValid() && target.path() == QLatin1String("/")
+                          && (query.hasQueryItem(QStringLiteral("code")) || query.hasQueryItem(QStringLiteral("error")));
+    if (!isAnswer || m_answer || m_timedOut) {
+        notFound(socket);
+        return;
+    }
+    m_answer = query;
+    m_answerSocket = socket;
+    stopListening();
+    Q_EMIT settled();
+}
+
+void LoopbackRedirectListener::stopListening()
+{
+    for (QTcpServer **server : {&m_ipv4, &m_ipv6}) {
+        if (*server) {
+            (*server)->close();
+            (*server)->deleteLater();
+            *server = nullptr;
+        }
+    }
+    // Connections that have not sent their request yet get no more chance. (An
+    // abort says "disconnected" at once, which changes the map: walk a copy.)
+    QList<QTcpSocket *> waiting;
+    for (const auto &[socket, request] : m_requests)
+        waiting.append(socket);
+    for (QTcpSocket *socket : waiting)
+        socket->abort();
+}
+
+} // namespace Corvane::Core::Identity

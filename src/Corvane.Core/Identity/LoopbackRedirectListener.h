@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <stop_token>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace Corvane::Core::Identity {
+
+// Where the browser comes back after a sign-in: a small HTTP listener on this
+// computer only ("http://localhost:PORT", on 127.0.0.1 and ::1 with one port, as
+// "localhost" may mean either). It takes exactly one answer, a GET of "/" carrying
+// "code" or "error" in its query, and stops listening as soon as it has it; every
+// other request (a favicon, a stray path) gets 404 and is otherwise ignored.
+// The answer's connection stays open until respond() tells the browser how the
+// sign-in ended.
+//
+// Lives on the thread that uses it; owned by the sign-in that waits on it.
+class LoopbackRedirectListener final : public QObject
+{
+    Q_OBJECT
+
+public:
+    LoopbackRedirectListener();
+    ~LoopbackRedirectListener() override;
+
+    // Starts listening on a free port. Throws AuthenticationFailedException when no
+    // port can be had.
+    void listen();
+    // "http://localhost:PORT", the address the sign-in sends the browser back to.
+    QUrl redirectUri() const;
+
+    // The query of the answer. TimeoutException when none came in time,
+    // OperationCanceledException on the caller's stop; either way it stops listening.
+    QCoro::Task<QUrlQuery> waitAsync(std::chrono::milliseconds timeout, std::stop_token cancel = {});
+
+    // Answers the browser's request with an HTML page and closes its connection.
+    void respond(int status, const QByteArray &html);
+
+Q_SIGNALS:
+    void settled();
+
+private:
+    void accept(QTcpServer *server);
+    void read(QTcpSocket *socket);
+    void stopListening();
+
+    QTcpServer *m_ipv4 = nullptr;
+    QTcpServer *m_ipv6 = nullptr;
+    quint16 m_port = 0;
+    std::map<QTcpSocket *, QByteArray> m_requests; // what each connection sent so far
+    std::optional<QUrlQuery> m_answer;
+    QPointer<QTcpSocket> m_answerSocket;
+    bool m_timedOut = false;
+};
+
+} // namespace Corvane::Core::Identity
