@@ -4,6 +4,7 @@
 
 #include <Corvane.Core/ArgumentException.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
+#include <Corvane.Core/Http/HttpRequestException.h>
 #include <fakes/FakeAzure.h>
 #include <fakes/FakeKeyVault.h>
 #include <support/TestMain.h>
@@ -427,12 +428,23 @@ private Q_SLOTS:
         QCOMPARE(polls(QStringLiteral("/deletedsecrets/{name}"), vault), 6);
     }
 
-    void deleteWithoutAnAnswerIsNotSentAgain()
+    void changesWithoutAnAnswerAreNotSentAgain_data()
     {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("delete") << QByteArray("DELETE") << QStringLiteral("/secrets/{name}");
+        QTest::newRow("recover") << QByteArray("POST") << QStringLiteral("/deletedsecrets/{name}/recover");
+    }
+    void changesWithoutAnAnswerAreNotSentAgain()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, pattern);
         FakeKeyVault &vault = addVault(QStringLiteral("kv-cut"));
         vault.setSecret(name, QStringLiteral("v"));
-        // The sign-in challenge, then an answer cut off half-way.
-        m_cloud->script("DELETE", QStringLiteral("/secrets/{name}"),
+        // The sign-in challenge, then an answer cut off half-way: the vault may
+        // have acted, so sending it again could report a change that happened as
+        // "not found".
+        m_cloud->script(method, pattern,
                         FakeKeyVault::error(401, QStringLiteral("Unauthorized"), QStringLiteral("Sign in."))
                             .withHeader("WWW-Authenticate",
                                         QStringLiteral("Bearer authorization=\"%1/%2\", resource=\"%3\"")
@@ -440,18 +452,19 @@ private Q_SLOTS:
                                                  FakeKeyVault::resource)
                                             .toUtf8()),
                         vault.name());
-        m_cloud->script("DELETE", QStringLiteral("/secrets/{name}"),
-                        FakeKeyVault::error(200, QString(), QString()).closing(), vault.name());
+        m_cloud->script(method, pattern,
+                        FakeResponse::text(200, "{\"recov").withHeader("Content-Length", "100").closing(),
+                        vault.name());
+        VaultService vaults = service();
 
-        try {
-            CorvaneTest::wait(service().deleteSecretAsync({ref(vault)}, name));
-            QFAIL("a delete without an answer was reported");
-        } catch (const KeyVaultRequestException &) {
-            QFAIL("a delete without an answer was taken for the service's answer");
-        } catch (const Corvane::Core::Error &) {
-        }
+        if (method == "DELETE")
+            QVERIFY_THROWS_EXCEPTION(Corvane::Core::Http::HttpRequestException,
+                                     CorvaneTest::wait(vaults.deleteSecretAsync({ref(vault)}, name)));
+        else
+            QVERIFY_THROWS_EXCEPTION(Corvane::Core::Http::HttpRequestException,
+                                     CorvaneTest::wait(vaults.recoverSecretAsync({ref(vault)}, name)));
         // The challenge, then the one attempt with a token.
-        QCOMPARE(requests("DELETE", QStringLiteral("/secrets/{name}"), vault).size(), 2);
+        QCOMPARE(requests(method, pattern, vault).size(), 2);
     }
 
     void recoverReportsNotDeletedAndWaitsForTheRecovery()
