@@ -385,6 +385,19 @@ struct VaultService::WriteSteps
         co_await waitQuietlyAsync(client.waitForRecoverAsync(name, cancel));
         co_return SecretRecoverResult{vault, SecretRecoverOutcome::Recovered, std::nullopt};
     }
+
+    // One step for every vault at once; the results in the order of the vaults.
+    template<typename Result>
+    static QCoro::Task<std::vector<Result>> everyVaultAsync(
+        QCoro::Task<Result> (*step)(FieldsPtr, VaultReference, QString, std::stop_token), FieldsPtr fields,
+        std::vector<VaultReference> vaults, QString name, std::stop_token cancel)
+    {
+        std::vector<QCoro::Task<Result>> steps;
+        steps.reserve(vaults.size());
+        for (const auto &vault : vaults)
+            steps.push_back(step(fields, vault, name, cancel));
+        co_return co_await Core::Async::whenAllAsync(std::move(steps));
+    }
 };
 
 QString VaultService::firstLine(const QString &message)
@@ -453,11 +466,8 @@ QCoro::Task<std::vector<SecretDeleteResult>> VaultService::deleteSecretAsync(std
                                                                              QString name, std::stop_token cancel)
 {
     const auto fields = m_fields;
-    std::vector<QCoro::Task<SecretDeleteResult>> deletes;
-    deletes.reserve(vaults.size());
-    for (const auto &vault : vaults)
-        deletes.push_back(WriteSteps::deleteOneAsync(fields, vault, name, cancel));
-    co_return co_await Core::Async::whenAllAsync(std::move(deletes));
+    co_return co_await WriteSteps::everyVaultAsync(&WriteSteps::deleteOneAsync, fields, std::move(vaults),
+                                                   std::move(name), cancel);
 }
 
 QCoro::Task<std::vector<DeletedSecretInfo>> VaultService::getDeletedSecretsAsync(QUrl vaultUri,
@@ -479,11 +489,8 @@ QCoro::Task<std::vector<SecretRecoverResult>> VaultService::recoverSecretAsync(s
                                                                                QString name, std::stop_token cancel)
 {
     const auto fields = m_fields;
-    std::vector<QCoro::Task<SecretRecoverResult>> recoveries;
-    recoveries.reserve(vaults.size());
-    for (const auto &vault : vaults)
-        recoveries.push_back(WriteSteps::recoverOneAsync(fields, vault, name, cancel));
-    co_return co_await Core::Async::whenAllAsync(std::move(recoveries));
+    co_return co_await WriteSteps::everyVaultAsync(&WriteSteps::recoverOneAsync, fields, std::move(vaults),
+                                                   std::move(name), cancel);
 }
 
 } // namespace Corvane::Vault
