@@ -4,6 +4,7 @@
 #include "SecretAge.h"
 #include "KeyVault/KeyVaultRequestException.h"
 
+#include <Corvane.Core/ArgumentException.h>
 #include <Corvane.Core/Async/AsyncLimiter.h>
 #include <Corvane.Core/Async/WhenAll.h>
 #include <Corvane.Core/Diagnostics/DiagnosticHttp.h>
@@ -554,6 +555,271 @@ QCoro::Task<Rules::RuleCheckReport> VaultService::checkRulesAsync(QList<VaultRef
         report.valuesChecked += vault.valuesChecked;
     }
     co_return report;
+}
+
+// The steps of the writes; static, like Steps, so that a write may outlive the
+// service object it was started on.
+struct VaultService::WriteSteps
+{
+    using FieldsPtr = std::shared_ptr<const Fields>;
+
+    static SecretWriteResult failed(const VaultReference &vault, QString error)
+    {
+        return SecretWriteResult{vault, SecretWriteOutcome::Failed, std::nullopt, std::move(error)};
+    }
+
+    // The one way a value is written: the secret's current version is read first,
+    // and nothing is written when it already holds the value (and the content
+    // type, when one is given or forced).
+    static QCoro::Task<SecretWriteResult> setOneAsync(FieldsPtr fields, VaultReference vault, QString name,
+                                                      QString value, std::optional<QString> contentType,
+                                                      bool forceContentType, std::stop_token cancel)
+    {
+        const SecretClient client = fields->clientFor(vault.vaultUri);
+        const bool typeGiven = contentType.has_value() || forceContentType;
+        std::optional<QString> currentType;
+        bool readRefused = false;
+        std::optional<SecretWriteResult> outcome;
+        try {
+            const KeyVault::KeyVaultSecret current = co_await client.getSecretAsync(name, QString(), cancel);
+            const bool typesAgree = !typeGiven || current.properties.contentType == contentType;
+            if (typesAgree && current.value.value_or(QString()) == value)
+                outcome = SecretWriteResult{vault, SecretWriteOutcome::AlreadySame, current.properties.version,
+                                            std::nullopt};
+            currentType = current.properties.contentType;
+        } catch (const KeyVaultRequestException &error) {
+            // 404: nothing there yet. 403: disabled, or its value may not be read;
+            // writing a new version may still be allowed.
+            if (error.status() == 403)
+                readRefused = true;
+            else if (error.status() != 404)
+                outcome = failed(vault, firstLine(error.serviceMessage()));
+        }
+        if (outcome)
+            co_return *outcome;
+        if (readRefused && !typeGiven)
+            currentType = co_await tryGetLatestContentTypeAsync(client, name, cancel);
+
+        const std::optional<QString> writtenType = typeGiven ? contentType : currentType;
+        try {
+            const KeyVault::KeyVaultSecret written = co_await client.setSecretAsync(name, value, writtenType, cancel);
+            outcome = SecretWriteResult{vault, SecretWriteOutcome::Written, written.properties.version, std::nullopt};
+        } catch (const KeyVaultRequestException &error) {
+            outcome = failed(vault, firstLine(error.serviceMessage()));
+        }
+        co_return *outcome;
+    }
+
+    // The content type of the most recently created version; none when there is
+    // no version or the versions cannot be listed.
+    static QCoro::Task<std::optional<QString>> tryGetLatestContentTypeAsync(SecretClient client, QString name,
+                                                                           std::stop_token cancel)
+    {
+        std::vector<SecretProperties> versions;
+        try {
+            versions = co_await client.getPropertiesOfSecretVersionsAsync(name, cancel);
+        } catch (const KeyVaultRequestException &) {
+            co_return std::nullopt;
+        }
+        if (versions.empty())
+            co_return std::nullopt;
+        const SecretProperties *latest = &versions.front();
+        for (const auto &version : versions) {
+            if (version.createdOn && latest->createdOn && *version.createdOn > *latest->createdOn)
+                latest = &version;
+        }
+        co_return std::optional<QString>(latest->contentType);
+    }
+
+    static QCoro::Task<std::vector<SecretWriteResult>> copyAsync(FieldsPtr fields, VaultReference source,
+                                                                 std::vector<VaultReference> targets, QString name,
+                                                                 std::stop_token cancel)
+    {
+        const SecretClient client = fields->clientFor(source.vaultUri);
+        const KeyVault::KeyVaultSecret secret = co_await client.getSecretAsync(name, QString(), cancel);
+        std::vector<QCoro::Task<SecretWriteResult>> writes;
+        writes.reserve(targets.size());
+        for (const auto &target : targets)
+            writes.push_back(setOneAsync(fields, target, name, secret.value.value_or(QString()),
+                                         secret.properties.contentType, true, cancel));
+        co_return co_await Core::Async::whenAllAsync(std::move(writes));
+    }
+
+    static QCoro::Task<SecretSyncResult> syncOneAsync(FieldsPtr fields, VaultReference source,
+                                                      std::vector<VaultReference> targets, QString name,
+                                                      std::shared_ptr<AsyncLimiter> limiter, std::stop_token cancel)
+    {
+        const auto permit = co_await limiter->acquireAsync(cancel);
+        std::optional<QString> sourceFailure;
+        try {
+            const std::vector<SecretWriteResult> results = co_await copyAsync(fields, source, targets, name, cancel);
+            co_return SecretSyncResult{name, QList<SecretWriteResult>(results.begin(), results.end())};
+        } catch (const KeyVaultRequestException &error) {
+            // Only the read of the source can fail this way: the writes report theirs.
+            sourceFailure = error.status() == 404
+                ? name + QStringLiteral(" was not found in ") + source.name + QStringLiteral(".")
+                : firstLine(error.serviceMessage());
+        }
+        SecretSyncResult result{name, {}};
+        for (const auto &target : targets)
+            result.results.append(failed(target, *sourceFailure));
+        co_return result;
+    }
+
+    // Waiting only tells when the change is visible; the change itself was
+    // accepted, so neither a refused poll nor a wait cut off by the client's
+    // limit makes the outcome a failure.
+    static QCoro::Task<void> waitQuietlyAsync(QCoro::Task<void> wait)
+    {
+        try {
+            co_await std::move(wait);
+        } catch (const KeyVaultRequestException &) {
+        } catch (const Core::TimeoutException &) {
+        }
+    }
+
+    static QCoro::Task<SecretDeleteResult> deleteOneAsync(FieldsPtr fields, VaultReference vault, QString name,
+                                                          std::stop_token cancel)
+    {
+        const SecretClient client = fields->clientFor(vault.vaultUri);
+        std::optional<KeyVault::DeletedSecret> started;
+        std::optional<SecretDeleteResult> refused;
+        try {
+            started = co_await client.startDeleteSecretAsync(name, cancel);
+        } catch (const KeyVaultRequestException &error) {
+            refused = error.status() == 404
+                ? SecretDeleteResult{vault, SecretDeleteOutcome::NotFound, std::nullopt, std::nullopt}
+                : SecretDeleteResult{vault, SecretDeleteOutcome::Failed, std::nullopt, firstLine(error.serviceMessage())};
+        }
+        if (refused)
+            co_return *refused;
+        co_await waitQuietlyAsync(client.waitForDeleteAsync(name, cancel));
+        co_return SecretDeleteResult{vault, SecretDeleteOutcome::Deleted, started->scheduledPurgeDate, std::nullopt};
+    }
+
+    static QCoro::Task<SecretRecoverResult> recoverOneAsync(FieldsPtr fields, VaultReference vault, QString name,
+                                                            std::stop_token cancel)
+    {
+        const SecretClient client = fields->clientFor(vault.vaultUri);
+        std::optional<SecretRecoverResult> refused;
+        try {
+            co_await client.startRecoverDeletedSecretAsync(name, cancel);
+        } catch (const KeyVaultRequestException &error) {
+            refused = error.status() == 404
+                ? SecretRecoverResult{vault, SecretRecoverOutcome::NotDeleted, std::nullopt}
+                : SecretRecoverResult{vault, SecretRecoverOutcome::Failed, firstLine(error.serviceMessage())};
+        }
+        if (refused)
+            co_return *refused;
+        co_await waitQuietlyAsync(client.waitForRecoverAsync(name, cancel));
+        co_return SecretRecoverResult{vault, SecretRecoverOutcome::Recovered, std::nullopt};
+    }
+
+    // One step for every vault at once; the results in the order of the vaults.
+    template<typename Result>
+    static QCoro::Task<std::vector<Result>> everyVaultAsync(
+        QCoro::Task<Result> (*step)(FieldsPtr, VaultReference, QString, std::stop_token), FieldsPtr fields,
+        std::vector<VaultReference> vaults, QString name, std::stop_token cancel)
+    {
+        std::vector<QCoro::Task<Result>> steps;
+        steps.reserve(vaults.size());
+        for (const auto &vault : vaults)
+            steps.push_back(step(fields, vault, name, cancel));
+        co_return co_await Core::Async::whenAllAsync(std::move(steps));
+    }
+};
+
+QString VaultService::firstLine(const QString &message)
+{
+    const qsizetype end = message.indexOf(QLatin1Char('\n'));
+    return (end < 0 ? message : message.left(end)).trimmed();
+}
+
+QCoro::Task<std::vector<SecretWriteResult>> VaultService::setSecretAsync(std::vector<VaultReference> vaults,
+                                                                         QString name, QString value,
+                                                                         std::optional<QString> contentType,
+                                                                         std::stop_token cancel)
+{
+    const auto fields = m_fields;
+    std::vector<QCoro::Task<SecretWriteResult>> writes;
+    writes.reserve(vaults.size());
+    for (const auto &vault : vaults)
+        writes.push_back(WriteSteps::setOneAsync(fields, vault, name, value, contentType, false, cancel));
+    co_return co_await Core::Async::whenAllAsync(std::move(writes));
+}
+
+QCoro::Task<std::vector<SecretWriteResult>> VaultService::copySecretAsync(VaultReference source,
+                                                                          std::vector<VaultReference> targets,
+                                                                          QString name, std::stop_token cancel)
+{
+    const auto fields = m_fields;
+    co_return co_await WriteSteps::copyAsync(fields, std::move(source), std::move(targets), std::move(name), cancel);
+}
+
+QCoro::Task<std::vector<SecretSyncResult>> VaultService::syncSecretsAsync(VaultReference source,
+                                                                          std::vector<VaultReference> targets,
+                                                                          QStringList names, std::stop_token cancel)
+{
+    const auto fields = m_fields;
+    auto limiter = std::make_shared<AsyncLimiter>(maxParallelSyncs);
+    std::vector<QCoro::Task<SecretSyncResult>> syncs;
+    for (const QString &name : Steps::distinct(names))
+        syncs.push_back(WriteSteps::syncOneAsync(fields, source, targets, name, limiter, cancel));
+    co_return co_await Core::Async::whenAllAsync(std::move(syncs));
+}
+
+QCoro::Task<SecretWriteResult> VaultService::rollbackSecretAsync(VaultReference vault, QString name, QString version,
+                                                                 std::stop_token cancel)
+{
+    if (version.trimmed().isEmpty())
+        throw Core::ArgumentException(QStringLiteral("A version to roll back to is required."),
+                                      QStringLiteral("Version"));
+    const auto fields = m_fields;
+    std::optional<KeyVault::KeyVaultSecret> old;
+    std::optional<QString> failure;
+    try {
+        const SecretClient client = fields->clientFor(vault.vaultUri);
+        old = co_await client.getSecretAsync(name, version, cancel);
+    } catch (const KeyVaultRequestException &error) {
+        failure = error.status() == 404
+            ? QStringLiteral("Version ") + version + QStringLiteral(" of ") + name + QStringLiteral(" was not found.")
+            : firstLine(error.serviceMessage());
+    }
+    if (failure)
+        co_return WriteSteps::failed(vault, *failure);
+    co_return co_await WriteSteps::setOneAsync(fields, vault, name, old->value.value_or(QString()),
+                                               old->properties.contentType, true, cancel);
+}
+
+QCoro::Task<std::vector<SecretDeleteResult>> VaultService::deleteSecretAsync(std::vector<VaultReference> vaults,
+                                                                             QString name, std::stop_token cancel)
+{
+    const auto fields = m_fields;
+    co_return co_await WriteSteps::everyVaultAsync(&WriteSteps::deleteOneAsync, fields, std::move(vaults),
+                                                   std::move(name), cancel);
+}
+
+QCoro::Task<std::vector<DeletedSecretInfo>> VaultService::getDeletedSecretsAsync(QUrl vaultUri,
+                                                                                 std::stop_token cancel)
+{
+    const SecretClient client = m_fields->clientFor(vaultUri);
+    const std::vector<KeyVault::DeletedSecret> deleted = co_await client.getDeletedSecretsAsync(cancel);
+    std::vector<DeletedSecretInfo> infos;
+    infos.reserve(deleted.size());
+    for (const auto &secret : deleted)
+        infos.push_back(DeletedSecretInfo{secret.properties.name, secret.deletedOn, secret.scheduledPurgeDate});
+    std::stable_sort(infos.begin(), infos.end(), [](const DeletedSecretInfo &a, const DeletedSecretInfo &b) {
+        return OrdinalIgnoreCase::compare(a.name, b.name) < 0;
+    });
+    co_return infos;
+}
+
+QCoro::Task<std::vector<SecretRecoverResult>> VaultService::recoverSecretAsync(std::vector<VaultReference> vaults,
+                                                                               QString name, std::stop_token cancel)
+{
+    const auto fields = m_fields;
+    co_return co_await WriteSteps::everyVaultAsync(&WriteSteps::recoverOneAsync, fields, std::move(vaults),
+                                                   std::move(name), cancel);
 }
 
 } // namespace Corvane::Vault
