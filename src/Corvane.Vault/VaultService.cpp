@@ -134,47 +134,6 @@ struct VaultService::Steps
 
     using Key = std::shared_ptr<const FingerprintKey>;
 
-    // One vault's work ended: its result, or its failure kept for later.
-    template<typename T>
-    struct Ended
-    {
-        std::optional<T> result;
-        std::exception_ptr failure;
-    };
-
-    template<typename T>
-    static QCoro::Task<Ended<T>> endedAsync(QCoro::Task<T> task)
-    {
-        try {
-            // Awaited apart from the braces: GCC 12 mishandles a co_await inside an initializer list.
-            T result = co_await std::move(task);
-            co_return Ended<T>{std::move(result), nullptr};
-        } catch (...) {
-            co_return Ended<T>{std::nullopt, std::current_exception()};
-        }
-    }
-
-    // Waits for the work of every vault, then fails with the failure of the
-    // first vault in the order given (not the first to fail in time), so the
-    // same vaults always fail a call the same way.
-    template<typename T>
-    static QCoro::Task<std::vector<T>> everyVaultAsync(std::vector<QCoro::Task<T>> work)
-    {
-        std::vector<QCoro::Task<Ended<T>>> guarded;
-        guarded.reserve(work.size());
-        for (auto &task : work)
-            guarded.push_back(endedAsync(std::move(task)));
-        std::vector<Ended<T>> ended = co_await Core::Async::whenAllAsync(std::move(guarded));
-        std::vector<T> results;
-        results.reserve(ended.size());
-        for (auto &one : ended) {
-            if (one.failure)
-                std::rethrow_exception(one.failure);
-            results.push_back(std::move(*one.result));
-        }
-        co_return results;
-    }
-
     static bool isDisabled(const SecretProperties &properties)
     {
         return properties.enabled.has_value() && !*properties.enabled;
@@ -471,7 +430,7 @@ QCoro::Task<NameDriftReport> VaultService::getNameDriftAsync(QList<VaultReferenc
     std::vector<QCoro::Task<QStringList>> listings;
     for (const VaultReference &vault : vaults)
         listings.push_back(Steps::getSecretNamesAsync(fields->clientFor(vault.vaultUri), includeCertificates, cancel));
-    const std::vector<QStringList> names = co_await Steps::everyVaultAsync(std::move(listings));
+    const std::vector<QStringList> names = co_await Core::Async::whenAllAsync(std::move(listings));
     co_return NameDriftReport::build(vaults, QList<QStringList>(names.begin(), names.end()));
 }
 
@@ -485,7 +444,7 @@ QCoro::Task<ValueDriftReport> VaultService::getValueDriftAsync(QList<VaultRefere
     for (const VaultReference &vault : vaults)
         reads.push_back(
             Steps::readFingerprintsAsync(fields->clientFor(vault.vaultUri), includeCertificates, key, cancel));
-    const std::vector<Steps::VaultFingerprints> read = co_await Steps::everyVaultAsync(std::move(reads));
+    const std::vector<Steps::VaultFingerprints> read = co_await Core::Async::whenAllAsync(std::move(reads));
     QList<SecretFingerprints> fingerprints;
     QList<std::optional<QString>> errors;
     for (const auto &vault : read) {
@@ -503,7 +462,7 @@ QCoro::Task<ValueDriftReport> VaultService::getSecretStateAsync(QList<VaultRefer
     std::vector<QCoro::Task<std::optional<SecretFingerprint>>> reads;
     for (const VaultReference &vault : vaults)
         reads.push_back(Steps::readOneFingerprintAsync(fields->clientFor(vault.vaultUri), name, key, cancel));
-    const std::vector<std::optional<SecretFingerprint>> read = co_await Steps::everyVaultAsync(std::move(reads));
+    const std::vector<std::optional<SecretFingerprint>> read = co_await Core::Async::whenAllAsync(std::move(reads));
     QList<SecretFingerprints> fingerprints;
     for (const auto &one : read)
         fingerprints.append(Steps::toFingerprintMap(name, one));
@@ -520,7 +479,7 @@ QCoro::Task<SecretSearchResult> VaultService::findSecretsAsync(std::vector<Vault
     std::vector<QCoro::Task<Steps::SearchListing>> listings;
     for (const VaultInfo &vault : vaults)
         listings.push_back(Steps::listForSearchAsync(fields->clientFor(vault.vaultUri), includeCertificates, cancel));
-    const std::vector<Steps::SearchListing> listed = co_await Steps::everyVaultAsync(std::move(listings));
+    const std::vector<Steps::SearchListing> listed = co_await Core::Async::whenAllAsync(std::move(listings));
 
     SecretSearchResult result;
     for (std::size_t i = 0; i < vaults.size(); ++i) {
@@ -547,7 +506,7 @@ QCoro::Task<Rules::RuleCheckReport> VaultService::checkRulesAsync(QList<VaultRef
     for (const VaultReference &vault : vaults)
         checks.push_back(
             Steps::checkVaultAsync(fields->clientFor(vault.vaultUri), vault.name, rules, includeCertificates, cancel));
-    const std::vector<Steps::VaultCheck> checked = co_await Steps::everyVaultAsync(std::move(checks));
+    const std::vector<Steps::VaultCheck> checked = co_await Core::Async::whenAllAsync(std::move(checks));
     Rules::RuleCheckReport report{vaults, {}, {}, 0};
     for (const auto &vault : checked) {
         report.problems.append(vault.problems);
