@@ -1,11 +1,21 @@
 #pragma once
 
+#include <Corvane.Vault/DeletedSecretInfo.h>
 #include <Corvane.Vault/History/SecretHistory.h>
 #include <Corvane.Vault/History/VaultChanges.h>
+#include <Corvane.Vault/NameDriftReport.h>
 #include <Corvane.Vault/RevealedSecret.h>
+#include <Corvane.Vault/Rules/RuleCheckReport.h>
+#include <Corvane.Vault/Rules/VaultRules.h>
+#include <Corvane.Vault/SecretDeleteResult.h>
+#include <Corvane.Vault/SecretRecoverResult.h>
+#include <Corvane.Vault/SecretSearchResult.h>
 #include <Corvane.Vault/SecretSummary.h>
+#include <Corvane.Vault/SecretSyncResult.h>
 #include <Corvane.Vault/SecretValue.h>
 #include <Corvane.Vault/SecretVersionValue.h>
+#include <Corvane.Vault/SecretWriteResult.h>
+#include <Corvane.Vault/ValueDriftReport.h>
 #include <Corvane.Vault/VaultInfo.h>
 #include <Corvane.Vault/VaultReference.h>
 
@@ -43,6 +53,65 @@ public:
     virtual QCoro::Task<std::vector<SecretVersionValue>> getSecretVersionValuesAsync(QUrl vaultUri, QString name,
                                                                                      QStringList versions,
                                                                                      std::stop_token cancel = {}) = 0;
+
+    // Which vault lacks which secret, vaults in the order given. Fails as a
+    // whole when any vault fails, with the earliest vault's failure.
+    virtual QCoro::Task<NameDriftReport> getNameDriftAsync(QList<VaultReference> vaults, bool includeCertificates,
+                                                           std::stop_token cancel = {}) = 0;
+    // Which vaults hold the same value of each secret, told by fingerprints
+    // under a key made for this call only; unfiltered by the rules.
+    virtual QCoro::Task<ValueDriftReport> getValueDriftAsync(QList<VaultReference> vaults, bool includeCertificates,
+                                                             std::stop_token cancel = {}) = 0;
+    // One secret's value across the vaults: one row, or none when no vault holds it.
+    virtual QCoro::Task<ValueDriftReport> getSecretStateAsync(QList<VaultReference> vaults, QString name,
+                                                              std::stop_token cancel = {}) = 0;
+    // The secret names of every vault that contain the search text; a vault
+    // that refuses its listing becomes a problem line, not a failure.
+    virtual QCoro::Task<SecretSearchResult> findSecretsAsync(std::vector<VaultInfo> vaults, QString searchText,
+                                                             bool includeCertificates,
+                                                             std::stop_token cancel = {}) = 0;
+    // The vaults checked against the rules: missing required names and values
+    // that break their value rule.
+    virtual QCoro::Task<Rules::RuleCheckReport> checkRulesAsync(QList<VaultReference> vaults, Rules::VaultRules rules,
+                                                                bool includeCertificates,
+                                                                std::stop_token cancel = {}) = 0;
+
+    // Writes. Each target vault's service error is reported in that vault's
+    // result, so one vault's failure does not stop the others; any other
+    // failure (network, sign-in, cancel) fails the whole call, and writes
+    // already made stay made. Results keep the order of the vaults given.
+
+    // Writes the value as a new version in every vault, unless a vault already
+    // holds it with the same content type (none given: the current one is kept).
+    virtual QCoro::Task<std::vector<SecretWriteResult>> setSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                                       QString value,
+                                                                       std::optional<QString> contentType,
+                                                                       std::stop_token cancel = {}) = 0;
+    // Writes the source's latest value and content type to every target; fails
+    // as a whole when the source cannot be read.
+    virtual QCoro::Task<std::vector<SecretWriteResult>> copySecretAsync(VaultReference source,
+                                                                        std::vector<VaultReference> targets,
+                                                                        QString name, std::stop_token cancel = {}) = 0;
+    // Copies each distinct name (ignoring case); a source that cannot be read
+    // fails that name on every target.
+    virtual QCoro::Task<std::vector<SecretSyncResult>> syncSecretsAsync(VaultReference source,
+                                                                        std::vector<VaultReference> targets,
+                                                                        QStringList names,
+                                                                        std::stop_token cancel = {}) = 0;
+    // Writes an older version's value and content type again as a new version.
+    virtual QCoro::Task<SecretWriteResult> rollbackSecretAsync(VaultReference vault, QString name, QString version,
+                                                               std::stop_token cancel = {}) = 0;
+    // Soft-deletes the secret in every vault.
+    virtual QCoro::Task<std::vector<SecretDeleteResult>> deleteSecretAsync(std::vector<VaultReference> vaults,
+                                                                           QString name,
+                                                                           std::stop_token cancel = {}) = 0;
+    // The vault's soft-deleted secrets, sorted by name ignoring case.
+    virtual QCoro::Task<std::vector<DeletedSecretInfo>> getDeletedSecretsAsync(QUrl vaultUri,
+                                                                               std::stop_token cancel = {}) = 0;
+    // Recovers the soft-deleted secret in every vault.
+    virtual QCoro::Task<std::vector<SecretRecoverResult>> recoverSecretAsync(std::vector<VaultReference> vaults,
+                                                                             QString name,
+                                                                             std::stop_token cancel = {}) = 0;
 
     // History and recent changes
 

@@ -57,6 +57,17 @@ public:
     QCoro::Task<std::vector<SecretVersionValue>> getSecretVersionValuesAsync(QUrl vaultUri, QString name,
                                                                              QStringList versions,
                                                                              std::stop_token cancel = {}) override;
+    QCoro::Task<NameDriftReport> getNameDriftAsync(QList<VaultReference> vaults, bool includeCertificates,
+                                                   std::stop_token cancel = {}) override;
+    QCoro::Task<ValueDriftReport> getValueDriftAsync(QList<VaultReference> vaults, bool includeCertificates,
+                                                     std::stop_token cancel = {}) override;
+    QCoro::Task<ValueDriftReport> getSecretStateAsync(QList<VaultReference> vaults, QString name,
+                                                      std::stop_token cancel = {}) override;
+    QCoro::Task<SecretSearchResult> findSecretsAsync(std::vector<VaultInfo> vaults, QString searchText,
+                                                     bool includeCertificates, std::stop_token cancel = {}) override;
+    QCoro::Task<Rules::RuleCheckReport> checkRulesAsync(QList<VaultReference> vaults, Rules::VaultRules rules,
+                                                        bool includeCertificates,
+                                                        std::stop_token cancel = {}) override;
 
     static bool isCertificateSecret(const KeyVault::SecretProperties &properties);
     // The row's member as text when it is a JSON string, else "".
@@ -67,6 +78,35 @@ private:
     struct Steps;
 
     std::shared_ptr<const Fields> m_fields;
+
+public:
+    // Secrets synced at the same time by one call, each to every target at once.
+    static constexpr int maxParallelSyncs = 4;
+
+    QCoro::Task<std::vector<SecretWriteResult>> setSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                               QString value, std::optional<QString> contentType,
+                                                               std::stop_token cancel = {}) override;
+    QCoro::Task<std::vector<SecretWriteResult>> copySecretAsync(VaultReference source,
+                                                                std::vector<VaultReference> targets, QString name,
+                                                                std::stop_token cancel = {}) override;
+    QCoro::Task<std::vector<SecretSyncResult>> syncSecretsAsync(VaultReference source,
+                                                                std::vector<VaultReference> targets,
+                                                                QStringList names,
+                                                                std::stop_token cancel = {}) override;
+    QCoro::Task<SecretWriteResult> rollbackSecretAsync(VaultReference vault, QString name, QString version,
+                                                       std::stop_token cancel = {}) override;
+    QCoro::Task<std::vector<SecretDeleteResult>> deleteSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                                   std::stop_token cancel = {}) override;
+    QCoro::Task<std::vector<DeletedSecretInfo>> getDeletedSecretsAsync(QUrl vaultUri,
+                                                                       std::stop_token cancel = {}) override;
+    QCoro::Task<std::vector<SecretRecoverResult>> recoverSecretAsync(std::vector<VaultReference> vaults, QString name,
+                                                                     std::stop_token cancel = {}) override;
+
+    // The first line of a service's message, trimmed: what a result quotes.
+    static QString firstLine(const QString &message);
+
+private:
+    struct WriteSteps;
 
     // History and recent changes
 public:

@@ -80,7 +80,8 @@ private Q_SLOTS:
         const auto row = [](const char *name, nlohmann::ordered_json uri) {
             nlohmann::ordered_json json{{"id", std::string("/subscriptions/s/resourceGroups/rg/providers/"
                                                            "Microsoft.KeyVault/vaults/") + name},
-                                        {"name", name}, {"location", "westeurope"}, {"resourceGroup", "rg"},
+                                        {"name", name}, {"type", "Microsoft.KeyVault/vaults"},
+                                        {"location", "westeurope"}, {"resourceGroup", "rg"},
                                         {"subscriptionId", "s"}, {"tenantId", "t"}};
             if (!uri.is_null())
                 json["vaultUri"] = uri;

@@ -173,6 +173,7 @@ void FakeCloud::accept(Origin &entry)
 {
     while (QTcpSocket *socket = entry.server->nextPendingConnection()) {
         socket->setParent(this);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto connection = std::make_unique<Connection>();
         connection->socket = socket;
         connection->origin = entry.name;
@@ -196,7 +197,7 @@ void FakeCloud::readFrom(Connection *connection)
             if (buffer.size() > maxHeadSize) {
                 connection->closeAfter = true;
                 connection->pending = true;
-                ++m_inFlight;
+                started(connection);
                 send(connection, FakeResponse::empty(431));
             }
             return;
@@ -226,7 +227,7 @@ void FakeCloud::readFrom(Connection *connection)
             connection->closeAfter = true;
 
         connection->pending = true;
-        m_peakInFlight = std::max(m_peakInFlight, ++m_inFlight);
+        started(connection);
         if (request.headers.value("Transfer-Encoding")) {
             connection->closeAfter = true;
             send(connection, FakeResponse::empty(501));
@@ -316,7 +317,7 @@ void FakeCloud::send(Connection *connection, FakeResponse response)
 void FakeCloud::finish(Connection *connection)
 {
     connection->pending = false;
-    --m_inFlight;
+    ended(connection);
     if (connection->closeAfter) {
         connection->socket->disconnectFromHost();
         return;
@@ -329,11 +330,25 @@ void FakeCloud::finish(Connection *connection)
         });
 }
 
+void FakeCloud::started(const Connection *connection)
+{
+    m_peakInFlight = std::max(m_peakInFlight, ++m_inFlight);
+    int &ofOrigin = m_originInFlight[connection->origin];
+    int &peak = m_originPeakInFlight[connection->origin];
+    peak = std::max(peak, ++ofOrigin);
+}
+
+void FakeCloud::ended(const Connection *connection)
+{
+    --m_inFlight;
+    --m_originInFlight[connection->origin];
+}
+
 void FakeCloud::drop(Connection *connection)
 {
     QTcpSocket *socket = connection->socket;
     if (connection->pending)
-        --m_inFlight;
+        ended(connection);
     for (QTimer *timer : socket->findChildren<QTimer *>())
         timer->stop();
     socket->deleteLater();

@@ -66,6 +66,9 @@ public:
     int inFlight() const { return m_inFlight; }
     int peakInFlight() const { return m_peakInFlight; }
     void resetPeak() { m_peakInFlight = m_inFlight; }
+    // The same counts for the requests of one origin.
+    int inFlight(const QString &origin) const { return m_originInFlight.value(origin); }
+    int peakInFlight(const QString &origin) const { return m_originPeakInFlight.value(origin); }
 
 Q_SIGNALS:
     void requestReceived(const Corvane::Fakes::FakeRequest &request);
@@ -100,12 +103,16 @@ private:
     void send(Connection *connection, FakeResponse response);
     void finish(Connection *connection);
     void drop(Connection *connection);
+    void started(const Connection *connection);
+    void ended(const Connection *connection);
 
     std::vector<std::unique_ptr<Origin>> m_origins;
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
     QList<FakeRequest> m_journal;
     int m_inFlight = 0;
     int m_peakInFlight = 0;
+    QHash<QString, int> m_originInFlight;
+    QHash<QString, int> m_originPeakInFlight;
 };
 
 } // namespace Corvane::Fakes

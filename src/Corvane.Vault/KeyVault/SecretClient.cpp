@@ -266,6 +266,9 @@ QCoro::Task<void> SecretClient::waitUntilReadableAsync(QStringList segments, std
     auto state = m_state;
     const QUrl url = address(segments);
     const auto deadline = std::chrono::steady_clock::now() + state->options.waitLimit;
+    // The pauses between polls count against the limit too, so that a wait on a
+    // delay handed in by the options ends after as many polls as a real one.
+    milliseconds paused{0};
     while (true) {
         bool done = false;
         try {
@@ -281,12 +284,13 @@ QCoro::Task<void> SecretClient::waitUntilReadableAsync(QStringList segments, std
         }
         if (done)
             co_return;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline || paused >= state->options.waitLimit)
             throw Corvane::Core::TimeoutException(
                 QStringLiteral("The vault at %1 did not finish the change of \"%2\" within %3 seconds.")
                     .arg(state->vaultUri.host(), segments.value(1))
                     .arg(std::chrono::duration_cast<std::chrono::seconds>(state->options.waitLimit).count()));
         co_await Call::delayAsync(state->options, state->options.pollInterval, cancel);
+        paused += state->options.pollInterval;
     }
 }
 

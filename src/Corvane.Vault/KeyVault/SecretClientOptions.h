@@ -37,7 +37,8 @@ struct SecretClientOptions
     // unless a test hands in its own.
     Delay delay;
 
-    // Waiting for a delete or a recovery to complete.
+    // Waiting for a delete or a recovery to complete: a poll every interval,
+    // until the limit has passed (by the clock, or by the pauses taken).
     std::chrono::milliseconds pollInterval{1000};
     std::chrono::milliseconds waitLimit{60000};
 

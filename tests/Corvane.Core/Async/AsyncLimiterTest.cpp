@@ -93,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(limiter.inUse(), 0);
     }
 
-    void whenAllWaitsForEveryTaskThenThrowsTheFirstFailure()
+    void whenAllWaitsForEveryTaskThenThrowsTheFirstFailureInInputOrder()
     {
         bool slowFinished = false, lateFailureFinished = false, earlyFailureFinished = false;
         std::vector<QCoro::Task<int>> tasks;
@@ -104,7 +104,8 @@ private Q_SLOTS:
             CorvaneTest::wait(whenAllAsync(std::move(tasks)));
             QFAIL("expected a failure");
         } catch (const Error &error) {
-            QCOMPARE(error.message(), QStringLiteral("failure 2"));
+            // The task listed first fails last, and still is the one reported.
+            QCOMPARE(error.message(), QStringLiteral("failure 1"));
         }
         QVERIFY(slowFinished);
         QVERIFY(lateFailureFinished);
