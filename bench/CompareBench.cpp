@@ -3,8 +3,8 @@
 // page and then reads at most 4 values at a time, and the vaults run side by
 // side, so no comparison can end sooner than one vault's listing pages plus
 // 300 / 4 x 20 ms.
-#include <Corvane.Vault/VaultService.h>
-#include <fakes/FakeAzure.h>
+#include "CloudThread.h"
+
 #include <fakes/FakeKeyVault.h>
 #include <support/Wait.h>
 
@@ -26,23 +26,27 @@ int main(int argc, char **argv)
     constexpr int pageSize = 25;
     constexpr auto latency = 20ms;
 
-    FakeAzure azure;
-    std::vector<std::unique_ptr<FakeKeyVault>> vaults;
+    std::vector<std::unique_ptr<FakeKeyVault>> *vaults = nullptr;
     QList<Corvane::Vault::VaultReference> references;
-    for (int v = 0; v < vaultCount; ++v) {
-        auto vault = std::make_unique<FakeKeyVault>(azure.cloud, QStringLiteral("kv-bench-%1").arg(v));
-        for (int i = 0; i < secrets; ++i)
-            vault->setSecret(QStringLiteral("secret-%1").arg(i), QStringLiteral("value-%1").arg(i % (v + 1)));
-        vault->setPageSize(pageSize);
-        vault->setLatency(latency);
-        references.append({vault->name(), vault->vaultUri()});
-        vaults.push_back(std::move(vault));
-    }
+    CloudThread served([&](FakeCloud &cloud) {
+        auto made = std::make_shared<std::vector<std::unique_ptr<FakeKeyVault>>>();
+        for (int v = 0; v < vaultCount; ++v) {
+            auto vault = std::make_unique<FakeKeyVault>(cloud, QStringLiteral("kv-bench-%1").arg(v));
+            for (int i = 0; i < secrets; ++i)
+                vault->setSecret(QStringLiteral("secret-%1").arg(i), QStringLiteral("value-%1").arg(i % (v + 1)));
+            vault->setPageSize(pageSize);
+            vault->setLatency(latency);
+            references.append({vault->name(), vault->vaultUri()});
+            made->push_back(std::move(vault));
+        }
+        vaults = made.get();
+        return made;
+    });
 
-    Corvane::Vault::VaultService service(azure.credential, azure.http(), azure.endpoints());
+    BenchClient client(served);
     QElapsedTimer timer;
     timer.start();
-    const auto report = CorvaneTest::wait(service.getValueDriftAsync(references, true), 120000);
+    const auto report = CorvaneTest::wait(client.service.getValueDriftAsync(references, true), 120000);
     const qint64 elapsed = timer.elapsed();
 
     const int pages = (secrets + pageSize - 1) / pageSize;
@@ -51,9 +55,11 @@ int main(int argc, char **argv)
     std::printf("compared %d vaults x %d secrets by value in %lld ms; floor %.0f ms; ratio %.3f (goal <= 1.10)\n",
                 vaultCount, int(report.rows().size()), static_cast<long long>(elapsed), floor,
                 double(elapsed) / floor);
-    for (const auto &vault : vaults)
-        std::printf("peak reads in flight at %s: %d\n", qPrintable(vault->name()),
-                    azure.cloud.peakInFlight(vault->name()));
-    std::printf("peak requests in flight in all: %d\n", azure.cloud.peakInFlight());
+    served.onCloudThread([&] {
+        for (const auto &vault : *vaults)
+            std::printf("peak reads in flight at %s: %d\n", qPrintable(vault->name()),
+                        served.cloud().peakInFlight(vault->name()));
+        std::printf("peak requests in flight in all: %d\n", served.cloud().peakInFlight());
+    });
     return report.rows().size() == secrets ? 0 : 1;
 }

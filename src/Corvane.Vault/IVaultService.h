@@ -83,33 +83,33 @@ public:
 
     // Writes the value as a new version in every vault, unless a vault already
     // holds it with the same content type (none given: the current one is kept).
-    virtual QCoro::Task<std::vector<SecretWriteResult>> setSecretAsync(std::vector<VaultReference> vaults, QString name,
+    virtual QCoro::Task<std::vector<SecretWriteResult>> setSecretAsync(QList<VaultReference> vaults, QString name,
                                                                        QString value,
                                                                        std::optional<QString> contentType,
                                                                        std::stop_token cancel = {}) = 0;
     // Writes the source's latest value and content type to every target; fails
     // as a whole when the source cannot be read.
     virtual QCoro::Task<std::vector<SecretWriteResult>> copySecretAsync(VaultReference source,
-                                                                        std::vector<VaultReference> targets,
+                                                                        QList<VaultReference> targets,
                                                                         QString name, std::stop_token cancel = {}) = 0;
     // Copies each distinct name (ignoring case); a source that cannot be read
     // fails that name on every target.
     virtual QCoro::Task<std::vector<SecretSyncResult>> syncSecretsAsync(VaultReference source,
-                                                                        std::vector<VaultReference> targets,
+                                                                        QList<VaultReference> targets,
                                                                         QStringList names,
                                                                         std::stop_token cancel = {}) = 0;
     // Writes an older version's value and content type again as a new version.
     virtual QCoro::Task<SecretWriteResult> rollbackSecretAsync(VaultReference vault, QString name, QString version,
                                                                std::stop_token cancel = {}) = 0;
     // Soft-deletes the secret in every vault.
-    virtual QCoro::Task<std::vector<SecretDeleteResult>> deleteSecretAsync(std::vector<VaultReference> vaults,
+    virtual QCoro::Task<std::vector<SecretDeleteResult>> deleteSecretAsync(QList<VaultReference> vaults,
                                                                            QString name,
                                                                            std::stop_token cancel = {}) = 0;
     // The vault's soft-deleted secrets, sorted by name ignoring case.
     virtual QCoro::Task<std::vector<DeletedSecretInfo>> getDeletedSecretsAsync(QUrl vaultUri,
                                                                                std::stop_token cancel = {}) = 0;
     // Recovers the soft-deleted secret in every vault.
-    virtual QCoro::Task<std::vector<SecretRecoverResult>> recoverSecretAsync(std::vector<VaultReference> vaults,
+    virtual QCoro::Task<std::vector<SecretRecoverResult>> recoverSecretAsync(QList<VaultReference> vaults,
                                                                              QString name,
                                                                              std::stop_token cancel = {}) = 0;
 

@@ -595,7 +595,7 @@ struct VaultService::WriteSteps
     }
 
     static QCoro::Task<std::vector<SecretWriteResult>> copyAsync(FieldsPtr fields, VaultReference source,
-                                                                 std::vector<VaultReference> targets, QString name,
+                                                                 QList<VaultReference> targets, QString name,
                                                                  std::stop_token cancel)
     {
         const SecretClient client = fields->clientFor(source.vaultUri);
@@ -609,7 +609,7 @@ struct VaultService::WriteSteps
     }
 
     static QCoro::Task<SecretSyncResult> syncOneAsync(FieldsPtr fields, VaultReference source,
-                                                      std::vector<VaultReference> targets, QString name,
+                                                      QList<VaultReference> targets, QString name,
                                                       std::shared_ptr<AsyncLimiter> limiter, std::stop_token cancel)
     {
         const auto permit = co_await limiter->acquireAsync(cancel);
@@ -682,7 +682,7 @@ struct VaultService::WriteSteps
     template<typename Result>
     static QCoro::Task<std::vector<Result>> everyVaultAsync(
         QCoro::Task<Result> (*step)(FieldsPtr, VaultReference, QString, std::stop_token), FieldsPtr fields,
-        std::vector<VaultReference> vaults, QString name, std::stop_token cancel)
+        QList<VaultReference> vaults, QString name, std::stop_token cancel)
     {
         std::vector<QCoro::Task<Result>> steps;
         steps.reserve(vaults.size());
@@ -698,7 +698,7 @@ QString VaultService::firstLine(const QString &message)
     return (end < 0 ? message : message.left(end)).trimmed();
 }
 
-QCoro::Task<std::vector<SecretWriteResult>> VaultService::setSecretAsync(std::vector<VaultReference> vaults,
+QCoro::Task<std::vector<SecretWriteResult>> VaultService::setSecretAsync(QList<VaultReference> vaults,
                                                                          QString name, QString value,
                                                                          std::optional<QString> contentType,
                                                                          std::stop_token cancel)
@@ -712,7 +712,7 @@ QCoro::Task<std::vector<SecretWriteResult>> VaultService::setSecretAsync(std::ve
 }
 
 QCoro::Task<std::vector<SecretWriteResult>> VaultService::copySecretAsync(VaultReference source,
-                                                                          std::vector<VaultReference> targets,
+                                                                          QList<VaultReference> targets,
                                                                           QString name, std::stop_token cancel)
 {
     const auto fields = m_fields;
@@ -720,7 +720,7 @@ QCoro::Task<std::vector<SecretWriteResult>> VaultService::copySecretAsync(VaultR
 }
 
 QCoro::Task<std::vector<SecretSyncResult>> VaultService::syncSecretsAsync(VaultReference source,
-                                                                          std::vector<VaultReference> targets,
+                                                                          QList<VaultReference> targets,
                                                                           QStringList names, std::stop_token cancel)
 {
     const auto fields = m_fields;
@@ -754,7 +754,7 @@ QCoro::Task<SecretWriteResult> VaultService::rollbackSecretAsync(VaultReference 
                                                old->properties.contentType, true, cancel);
 }
 
-QCoro::Task<std::vector<SecretDeleteResult>> VaultService::deleteSecretAsync(std::vector<VaultReference> vaults,
+QCoro::Task<std::vector<SecretDeleteResult>> VaultService::deleteSecretAsync(QList<VaultReference> vaults,
                                                                              QString name, std::stop_token cancel)
 {
     const auto fields = m_fields;
@@ -777,7 +777,7 @@ QCoro::Task<std::vector<DeletedSecretInfo>> VaultService::getDeletedSecretsAsync
     co_return infos;
 }
 
-QCoro::Task<std::vector<SecretRecoverResult>> VaultService::recoverSecretAsync(std::vector<VaultReference> vaults,
+QCoro::Task<std::vector<SecretRecoverResult>> VaultService::recoverSecretAsync(QList<VaultReference> vaults,
                                                                                QString name, std::stop_token cancel)
 {
     const auto fields = m_fields;

@@ -83,23 +83,23 @@ public:
     // Secrets synced at the same time by one call, each to every target at once.
     static constexpr int maxParallelSyncs = 4;
 
-    QCoro::Task<std::vector<SecretWriteResult>> setSecretAsync(std::vector<VaultReference> vaults, QString name,
+    QCoro::Task<std::vector<SecretWriteResult>> setSecretAsync(QList<VaultReference> vaults, QString name,
                                                                QString value, std::optional<QString> contentType,
                                                                std::stop_token cancel = {}) override;
     QCoro::Task<std::vector<SecretWriteResult>> copySecretAsync(VaultReference source,
-                                                                std::vector<VaultReference> targets, QString name,
+                                                                QList<VaultReference> targets, QString name,
                                                                 std::stop_token cancel = {}) override;
     QCoro::Task<std::vector<SecretSyncResult>> syncSecretsAsync(VaultReference source,
-                                                                std::vector<VaultReference> targets,
+                                                                QList<VaultReference> targets,
                                                                 QStringList names,
                                                                 std::stop_token cancel = {}) override;
     QCoro::Task<SecretWriteResult> rollbackSecretAsync(VaultReference vault, QString name, QString version,
                                                        std::stop_token cancel = {}) override;
-    QCoro::Task<std::vector<SecretDeleteResult>> deleteSecretAsync(std::vector<VaultReference> vaults, QString name,
+    QCoro::Task<std::vector<SecretDeleteResult>> deleteSecretAsync(QList<VaultReference> vaults, QString name,
                                                                    std::stop_token cancel = {}) override;
     QCoro::Task<std::vector<DeletedSecretInfo>> getDeletedSecretsAsync(QUrl vaultUri,
                                                                        std::stop_token cancel = {}) override;
-    QCoro::Task<std::vector<SecretRecoverResult>> recoverSecretAsync(std::vector<VaultReference> vaults, QString name,
+    QCoro::Task<std::vector<SecretRecoverResult>> recoverSecretAsync(QList<VaultReference> vaults, QString name,
                                                                      std::stop_token cancel = {}) override;
 
     // The first line of a service's message, trimmed: what a result quotes.
