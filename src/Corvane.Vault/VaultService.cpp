@@ -182,6 +182,7 @@ struct VaultService::Steps
         co_return result;
     }
 
+    // The listed version; the latest for a secrets listing, whose items carry no version.
     static QCoro::Task<SecretFingerprint> readFingerprintAsync(SecretClient client, SecretProperties secret, Key key,
                                                                Limiter limiter, std::stop_token cancel)
     {
@@ -189,7 +190,7 @@ struct VaultService::Steps
             co_return SecretFingerprint{ValueState::Disabled, std::nullopt};
         const auto permit = co_await limiter->acquireAsync(cancel);
         try {
-            const KeyVault::KeyVaultSecret read = co_await client.getSecretAsync(secret.name, QString(), cancel);
+            const KeyVault::KeyVaultSecret read = co_await client.getSecretAsync(secret.name, secret.version, cancel);
             co_return SecretFingerprint{ValueState::Present, key->createFingerprint(read.value)};
         } catch (const KeyVaultRequestException &error) {
             if (error.status() != 403)
@@ -807,7 +808,7 @@ QCoro::Task<History::SecretHistory> VaultService::getSecretHistoryAsync(VaultRef
 
     QList<ValueCell> cells;
     if (withValues && !versions.empty())
-        cells = co_await readVersionCellsAsync(client, name, versions, cancel);
+        cells = co_await readVersionCellsAsync(client, versions, cancel);
     std::optional<History::AuditLookup> audit;
     if (withAudit && !versions.empty())
         audit = co_await lookupAuditAsync(service, vault, name, tenantId, cancel);
@@ -866,7 +867,7 @@ QCoro::Task<std::vector<SecretProperties>> VaultService::getVersionsAsync(Secret
     co_return co_await client.getPropertiesOfSecretVersionsUntilGoneAsync(std::move(name), cancel);
 }
 
-QCoro::Task<QList<ValueCell>> VaultService::readVersionCellsAsync(SecretClient client, QString name,
+QCoro::Task<QList<ValueCell>> VaultService::readVersionCellsAsync(SecretClient client,
                                                                   std::vector<SecretProperties> versions,
                                                                   std::stop_token cancel)
 {
@@ -876,7 +877,7 @@ QCoro::Task<QList<ValueCell>> VaultService::readVersionCellsAsync(SecretClient c
     std::vector<QCoro::Task<SecretFingerprint>> reads;
     reads.reserve(versions.size());
     for (const SecretProperties &version : versions)
-        reads.push_back(readVersionFingerprintAsync(client, name, version, key, limiter, cancel));
+        reads.push_back(Steps::readFingerprintAsync(client, version, key, limiter, cancel));
     const std::vector<SecretFingerprint> fingerprints = co_await Core::Async::whenAllAsync(std::move(reads));
     FingerprintGroups groups;
     QList<ValueCell> cells;
@@ -884,26 +885,6 @@ QCoro::Task<QList<ValueCell>> VaultService::readVersionCellsAsync(SecretClient c
     for (const SecretFingerprint &fingerprint : fingerprints)
         cells.append(groups.cellFor(fingerprint));
     co_return cells;
-}
-
-QCoro::Task<SecretFingerprint> VaultService::readVersionFingerprintAsync(SecretClient client, QString name,
-                                                                         SecretProperties version,
-                                                                         std::shared_ptr<const FingerprintKey> key,
-                                                                         std::shared_ptr<AsyncLimiter> limiter,
-                                                                         std::stop_token cancel)
-{
-    // A disabled version cannot be read; asking would only earn a refusal.
-    if (version.enabled == false)
-        co_return SecretFingerprint{ValueState::Disabled, std::nullopt};
-    const auto permit = co_await limiter->acquireAsync(cancel);
-    try {
-        const KeyVault::KeyVaultSecret secret = co_await client.getSecretAsync(name, version.version, cancel);
-        co_return SecretFingerprint{ValueState::Present, key->createFingerprint(secret.value)};
-    } catch (const KeyVaultRequestException &error) {
-        if (error.status() != 403)
-            throw;
-    }
-    co_return SecretFingerprint{ValueState::Unreadable, std::nullopt};
 }
 
 QCoro::Task<std::optional<VaultInfo>> VaultService::findVaultAsync(VaultService service, QUrl vaultUri,

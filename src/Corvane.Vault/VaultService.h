@@ -1,13 +1,10 @@
 #pragma once
 
-#include <Corvane.Vault/FingerprintKey.h>
 #include <Corvane.Vault/History/AuditLookup.h>
 #include <Corvane.Vault/IVaultService.h>
 #include <Corvane.Vault/KeyVault/SecretClient.h>
-#include <Corvane.Vault/SecretFingerprint.h>
 #include <Corvane.Vault/ValueCell.h>
 
-#include <Corvane.Core/Async/AsyncLimiter.h>
 #include <Corvane.Core/AzureEndpoints.h>
 #include <Corvane.Core/Http/HttpClient.h>
 #include <Corvane.Core/Identity/TokenCredential.h>
@@ -133,14 +130,10 @@ private:
     static QCoro::Task<std::vector<KeyVault::SecretProperties>> getVersionsAsync(KeyVault::SecretClient client,
                                                                                 QString name,
                                                                                 std::stop_token cancel);
-    // One cell per version, in the versions' order.
-    static QCoro::Task<QList<ValueCell>> readVersionCellsAsync(KeyVault::SecretClient client, QString name,
+    // One cell per version, in the versions' order; a disabled version is not read.
+    static QCoro::Task<QList<ValueCell>> readVersionCellsAsync(KeyVault::SecretClient client,
                                                                std::vector<KeyVault::SecretProperties> versions,
                                                                std::stop_token cancel);
-    static QCoro::Task<SecretFingerprint> readVersionFingerprintAsync(
-        KeyVault::SecretClient client, QString name, KeyVault::SecretProperties version,
-        std::shared_ptr<const FingerprintKey> key, std::shared_ptr<Core::Async::AsyncLimiter> limiter,
-        std::stop_token cancel);
     // The first listed vault at the same address as the asked one.
     static QCoro::Task<std::optional<VaultInfo>> findVaultAsync(VaultService service, QUrl vaultUri,
                                                                 std::optional<QString> tenantId,
