@@ -796,6 +796,7 @@ QCoro::Task<History::SecretHistory> VaultService::getSecretHistoryAsync(VaultRef
                                                                         std::optional<QString> tenantId,
                                                                         std::stop_token cancel)
 {
+    // A copy keeps the fields alive should this object go away before the audit lookup.
     const VaultService service = *this;
     const SecretClient client = m_fields->clientFor(vault.vaultUri);
     std::vector<SecretProperties> versions = co_await getVersionsAsync(client, name, cancel);
