@@ -3,7 +3,7 @@
 // page and then reads at most 4 values at a time, and the vaults run side by
 // side, so no comparison can end sooner than one vault's listing pages plus
 // 300 / 4 x 20 ms.
-#include "CloudThread.h"
+#include "BenchCloud.h"
 
 #include <fakes/FakeKeyVault.h>
 #include <support/Wait.h>
@@ -50,11 +50,26 @@ int main(int argc, char **argv)
     const qint64 elapsed = timer.elapsed();
 
     const int pages = (secrets + pageSize - 1) / pageSize;
-    const double floor = (pages + double(secrets) / Corvane::Vault::VaultService::maxParallelReads)
-        * double(latency.count());
+    const int lanes = Corvane::Vault::VaultService::maxParallelReads;
+    const double floor = (pages + double(secrets) / lanes) * double(latency.count());
     std::printf("compared %d vaults x %d secrets by value in %lld ms; floor %.0f ms; ratio %.3f (goal <= 1.10)\n",
                 vaultCount, int(report.rows().size()), static_cast<long long>(elapsed), floor,
                 double(elapsed) / floor);
+
+    // The peer: each vault's exchanges as plain requests, the vaults side by
+    // side (one sign-in challenge and the listing pages one after another, then
+    // 4 lanes of reads).
+    QStringList origins;
+    served.onCloudThread([&] {
+        for (const auto &vault : *vaults)
+            origins.append(vault->name());
+    });
+    PlainPeer peer(served, origins, latency);
+    const qint64 plain =
+        peer.time(Corvane::Core::Http::HttpClient(&client.network), {1 + pages, lanes, secrets / lanes});
+    std::printf("plain requests of the same shape: %lld ms, ratio to floor %.3f; service / plain requests %.3f\n",
+                static_cast<long long>(plain), double(plain) / floor, double(elapsed) / double(plain));
+
     served.onCloudThread([&] {
         for (const auto &vault : *vaults)
             std::printf("peak reads in flight at %s: %d\n", qPrintable(vault->name()),
