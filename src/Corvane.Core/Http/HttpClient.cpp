@@ -123,6 +123,10 @@ QCoro::Task<HttpResponse> HttpClient::sendAsync(HttpRequest request, std::stop_t
     limit.setSingleShot(true);
     limit.setTimerType(Qt::PreciseTimer);
     QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timedOut, replyPtr = reply.get()] {
+        // The coroutine resumes through a queued call after the reply finishes;
+        // an answer read in full just before the limit is an answer, not a time-out.
+        if (replyPtr->isFinished())
+            return;
         timedOut = true;
         replyPtr->abort();
     });
