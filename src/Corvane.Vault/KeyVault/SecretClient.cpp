@@ -116,7 +116,7 @@ struct SecretClient::Call
                                                    std::stop_token cancel);
     static BearerChallenge readChallenge(const State &state, const HttpResponse &answer);
     static milliseconds backOff(const SecretClientOptions &options, int attempt);
-    static QCoro::Task<void> delayAsync(const SecretClientOptions &options, milliseconds wait, std::stop_token cancel);
+    static QCoro::Task<void> delayAsync(StatePtr state, milliseconds wait, std::stop_token cancel);
 };
 
 SecretClient::SecretClient(QUrl vaultUri, std::shared_ptr<TokenCredential> credential, HttpClient transport,
@@ -289,7 +289,7 @@ QCoro::Task<void> SecretClient::waitUntilReadableAsync(QStringList segments, std
                 QStringLiteral("The vault at %1 did not finish the change of \"%2\" within %3 seconds.")
                     .arg(state->vaultUri.host(), segments.value(1))
                     .arg(std::chrono::duration_cast<std::chrono::seconds>(state->options.waitLimit).count()));
-        co_await Call::delayAsync(state->options, state->options.pollInterval, cancel);
+        co_await Call::delayAsync(state, state->options.pollInterval, cancel);
         paused += state->options.pollInterval;
     }
 }
@@ -420,7 +420,7 @@ QCoro::Task<HttpResponse> SecretClient::Call::sendAsync(StatePtr state, HttpRequ
                                                            answer->reasonOrStandardPhrase());
             retryAfter = retryAfterOf(*answer);
         }
-        co_await delayAsync(options, retryAfter.value_or(backOff(options, attempt)), cancel);
+        co_await delayAsync(state, retryAfter.value_or(backOff(options, attempt)), cancel);
     }
 }
 
@@ -523,11 +523,10 @@ milliseconds SecretClient::Call::backOff(const SecretClientOptions &options, int
     return milliseconds(qint64(wait));
 }
 
-QCoro::Task<void> SecretClient::Call::delayAsync(const SecretClientOptions &options, milliseconds wait,
-                                                 std::stop_token cancel)
+QCoro::Task<void> SecretClient::Call::delayAsync(StatePtr state, milliseconds wait, std::stop_token cancel)
 {
-    if (options.delay)
-        co_await options.delay(wait, cancel);
+    if (state->options.delay)
+        co_await state->options.delay(wait, cancel);
     else
         co_await Corvane::Core::Async::delayAsync(wait, cancel);
 }
