@@ -59,6 +59,7 @@ struct VaultService::Fields
 struct VaultService::Steps
 {
     using Limiter = std::shared_ptr<AsyncLimiter>;
+    using FieldsPtr = std::shared_ptr<const Fields>;
 
     static QCoro::Task<std::vector<SecretProperties>> getSecretPropertiesAsync(SecretClient client,
                                                                               bool includeCertificates,
@@ -157,9 +158,20 @@ struct VaultService::Steps
         co_return names;
     }
 
-    static QCoro::Task<VaultFingerprints> readFingerprintsAsync(SecretClient client, bool includeCertificates, Key key,
+    // The steps below that take a vault's address make its client inside their
+    // own task: a vault the client refuses then fails only its own task, and the
+    // call still waits for every other vault before it fails.
+    static QCoro::Task<QStringList> getSecretNamesAsync(FieldsPtr fields, QUrl vaultUri, bool includeCertificates,
+                                                        std::stop_token cancel)
+    {
+        co_return co_await getSecretNamesAsync(fields->clientFor(vaultUri), includeCertificates, cancel);
+    }
+
+    static QCoro::Task<VaultFingerprints> readFingerprintsAsync(FieldsPtr fields, QUrl vaultUri,
+                                                                bool includeCertificates, Key key,
                                                                 std::stop_token cancel)
     {
+        const SecretClient client = fields->clientFor(vaultUri);
         const std::vector<SecretProperties> secrets =
             co_await getSecretPropertiesAsync(client, includeCertificates, cancel);
         auto limiter = std::make_shared<AsyncLimiter>(maxParallelReads);
@@ -200,9 +212,11 @@ struct VaultService::Steps
     }
 
     // None when the vault has no such secret.
-    static QCoro::Task<std::optional<SecretFingerprint>> readOneFingerprintAsync(SecretClient client, QString name,
-                                                                                 Key key, std::stop_token cancel)
+    static QCoro::Task<std::optional<SecretFingerprint>> readOneFingerprintAsync(FieldsPtr fields, QUrl vaultUri,
+                                                                                 QString name, Key key,
+                                                                                 std::stop_token cancel)
     {
+        const SecretClient client = fields->clientFor(vaultUri);
         try {
             const KeyVault::KeyVaultSecret read = co_await client.getSecretAsync(name, QString(), cancel);
             co_return SecretFingerprint{ValueState::Present, key->createFingerprint(read.value)};
@@ -224,11 +238,12 @@ struct VaultService::Steps
         return map;
     }
 
-    static QCoro::Task<SearchListing> listForSearchAsync(SecretClient client, bool includeCertificates,
+    static QCoro::Task<SearchListing> listForSearchAsync(FieldsPtr fields, QUrl vaultUri, bool includeCertificates,
                                                          std::stop_token cancel)
     {
+        const SecretClient client = fields->clientFor(vaultUri);
         try {
-            QStringList names = co_await getSecretNamesAsync(std::move(client), includeCertificates, cancel);
+            QStringList names = co_await getSecretNamesAsync(client, includeCertificates, cancel);
             co_return SearchListing{std::move(names), std::nullopt};
         } catch (const KeyVaultRequestException &error) {
             co_return SearchListing{{}, firstLine(error.message())};
@@ -242,9 +257,11 @@ struct VaultService::Steps
         return (end < 0 ? text : text.left(end)).trimmed();
     }
 
-    static QCoro::Task<VaultCheck> checkVaultAsync(SecretClient client, QString vaultName, Rules::VaultRules rules,
-                                                   bool includeCertificates, std::stop_token cancel)
+    static QCoro::Task<VaultCheck> checkVaultAsync(FieldsPtr fields, QUrl vaultUri, QString vaultName,
+                                                   Rules::VaultRules rules, bool includeCertificates,
+                                                   std::stop_token cancel)
     {
+        const SecretClient client = fields->clientFor(vaultUri);
         std::vector<SecretProperties> listed = co_await getSecretPropertiesAsync(client, includeCertificates, cancel);
         std::vector<SecretProperties> kept;
         for (auto &secret : listed) {
@@ -434,7 +451,7 @@ QCoro::Task<NameDriftReport> VaultService::getNameDriftAsync(QList<VaultReferenc
     const auto fields = m_fields;
     std::vector<QCoro::Task<QStringList>> listings;
     for (const VaultReference &vault : vaults)
-        listings.push_back(Steps::getSecretNamesAsync(fields->clientFor(vault.vaultUri), includeCertificates, cancel));
+        listings.push_back(Steps::getSecretNamesAsync(fields, vault.vaultUri, includeCertificates, cancel));
     const std::vector<QStringList> names = co_await Core::Async::whenAllAsync(std::move(listings));
     co_return NameDriftReport::build(vaults, QList<QStringList>(names.begin(), names.end()));
 }
@@ -447,8 +464,7 @@ QCoro::Task<ValueDriftReport> VaultService::getValueDriftAsync(QList<VaultRefere
     const auto key = std::make_shared<const FingerprintKey>();
     std::vector<QCoro::Task<Steps::VaultFingerprints>> reads;
     for (const VaultReference &vault : vaults)
-        reads.push_back(
-            Steps::readFingerprintsAsync(fields->clientFor(vault.vaultUri), includeCertificates, key, cancel));
+        reads.push_back(Steps::readFingerprintsAsync(fields, vault.vaultUri, includeCertificates, key, cancel));
     const std::vector<Steps::VaultFingerprints> read = co_await Core::Async::whenAllAsync(std::move(reads));
     QList<SecretFingerprints> fingerprints;
     QList<std::optional<QString>> errors;
@@ -466,7 +482,7 @@ QCoro::Task<ValueDriftReport> VaultService::getSecretStateAsync(QList<VaultRefer
     const auto key = std::make_shared<const FingerprintKey>();
     std::vector<QCoro::Task<std::optional<SecretFingerprint>>> reads;
     for (const VaultReference &vault : vaults)
-        reads.push_back(Steps::readOneFingerprintAsync(fields->clientFor(vault.vaultUri), name, key, cancel));
+        reads.push_back(Steps::readOneFingerprintAsync(fields, vault.vaultUri, name, key, cancel));
     const std::vector<std::optional<SecretFingerprint>> read = co_await Core::Async::whenAllAsync(std::move(reads));
     QList<SecretFingerprints> fingerprints;
     for (const auto &one : read)
@@ -483,7 +499,7 @@ QCoro::Task<SecretSearchResult> VaultService::findSecretsAsync(std::vector<Vault
         OrdinalIgnoreCase::upper(searchText.trimmed().replace(QLatin1Char(':'), QStringLiteral("--")));
     std::vector<QCoro::Task<Steps::SearchListing>> listings;
     for (const VaultInfo &vault : vaults)
-        listings.push_back(Steps::listForSearchAsync(fields->clientFor(vault.vaultUri), includeCertificates, cancel));
+        listings.push_back(Steps::listForSearchAsync(fields, vault.vaultUri, includeCertificates, cancel));
     const std::vector<Steps::SearchListing> listed = co_await Core::Async::whenAllAsync(std::move(listings));
 
     SecretSearchResult result;
@@ -509,8 +525,7 @@ QCoro::Task<Rules::RuleCheckReport> VaultService::checkRulesAsync(QList<VaultRef
     const auto fields = m_fields;
     std::vector<QCoro::Task<Steps::VaultCheck>> checks;
     for (const VaultReference &vault : vaults)
-        checks.push_back(
-            Steps::checkVaultAsync(fields->clientFor(vault.vaultUri), vault.name, rules, includeCertificates, cancel));
+        checks.push_back(Steps::checkVaultAsync(fields, vault.vaultUri, vault.name, rules, includeCertificates, cancel));
     const std::vector<Steps::VaultCheck> checked = co_await Core::Async::whenAllAsync(std::move(checks));
     Rules::RuleCheckReport report{vaults, {}, {}, 0};
     for (const auto &vault : checked) {

@@ -208,6 +208,64 @@ private Q_SLOTS:
         QCOMPARE(m_azure->cloud.inFlight(), 0);
     }
 
+    void aVaultWhoseAddressIsRefusedFailsOnlyAfterTheOthersEnded_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("names") << u"names"_qs;
+        QTest::newRow("values") << u"values"_qs;
+        QTest::newRow("state") << u"state"_qs;
+        QTest::newRow("rules") << u"rules"_qs;
+        QTest::newRow("search") << u"search"_qs;
+    }
+
+    void aVaultWhoseAddressIsRefusedFailsOnlyAfterTheOthersEnded()
+    {
+        QFETCH(QString, operation);
+        dev().setSecret(u"S"_qs, u"v"_qs);
+        const QString path = operation == u"state"_qs ? u"/secrets/{name}"_qs : u"/secrets"_qs;
+        m_azure->cloud.script("GET", path,
+                              FakeKeyVault::error(500, u"InternalError"_qs, u"Broken."_qs).withLatency(60ms),
+                              u"kv-dev"_qs);
+        auto options = KeyVault::SecretClientOptions{};
+        options.maxRetries = 0;
+        VaultService service(m_azure->credential, m_azure->http(), m_azure->endpoints(), {}, options);
+        // A plain-http address outside the loopback test cloud: no client may be made for it.
+        const QList<VaultReference> refs{{u"kv-dev"_qs, m_dev->vaultUri()},
+                                         {u"kv-far"_qs, QUrl(u"http://kv-far.vault.azure.net/"_qs)}};
+        std::vector<VaultInfo> infos;
+        for (const auto &vault : refs)
+            infos.push_back(VaultInfo{vault.name, vault.vaultUri, u"westeurope"_qs, {}, {}, {}, {}, {}});
+
+        std::optional<int> status;
+        bool failed = false;
+        try {
+            if (operation == u"names"_qs)
+                CorvaneTest::wait(service.getNameDriftAsync(refs, true));
+            else if (operation == u"values"_qs)
+                CorvaneTest::wait(service.getValueDriftAsync(refs, true));
+            else if (operation == u"state"_qs)
+                CorvaneTest::wait(service.getSecretStateAsync(refs, u"S"_qs));
+            else if (operation == u"rules"_qs)
+                CorvaneTest::wait(service.checkRulesAsync(refs, rules("{'vault': {'secrets': {'S': {'pattern': 'v'}}}}"), true));
+            else
+                CorvaneTest::wait(service.findSecretsAsync(infos, u"s"_qs, true));
+        } catch (const KeyVaultRequestException &error) {
+            failed = true;
+            status = error.status();
+        } catch (const Corvane::Core::Error &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        // The call fails only once every vault's work has ended: the first vault's
+        // request was answered, and nothing of it goes on.
+        QVERIFY(!m_azure->cloud.requests("GET", path, u"kv-dev"_qs).isEmpty());
+        QCOMPARE(m_azure->cloud.inFlight(), 0);
+        // The failure is that of the earliest vault in the given order; the search
+        // turns the first vault's answer into a problem line instead.
+        if (operation != u"search"_qs)
+            QCOMPARE(status, std::optional<int>(500));
+    }
+
     void aSecretGoneBetweenListingAndReadFailsTheValueComparison()
     {
         dev().setSecret(u"Gone"_qs, u"v"_qs);

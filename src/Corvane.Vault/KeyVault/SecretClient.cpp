@@ -79,12 +79,26 @@ void checkSegment(const QString &text, const char *what)
                                                QLatin1String(what));
 }
 
+// The same scheme, host and port, a default port written out or left off alike:
+// the service's next-page links name ":443" where the vault's address does not.
+bool isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto portOf = [](const QUrl &url) {
+        if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+            return url.port(443);
+        if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+            return url.port(80);
+        return url.port();
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
 } // namespace
 
 struct SecretClient::State
 {
     QUrl vaultUri;
-    QString origin;
     std::shared_ptr<TokenCredential> credential;
     HttpClient transport;
     SecretClientOptions options;
@@ -116,7 +130,7 @@ struct SecretClient::Call
                                                    std::stop_token cancel);
     static BearerChallenge readChallenge(const State &state, const HttpResponse &answer);
     static milliseconds backOff(const SecretClientOptions &options, int attempt);
-    static QCoro::Task<void> delayAsync(const SecretClientOptions &options, milliseconds wait, std::stop_token cancel);
+    static QCoro::Task<void> delayAsync(StatePtr state, milliseconds wait, std::stop_token cancel);
 };
 
 SecretClient::SecretClient(QUrl vaultUri, std::shared_ptr<TokenCredential> credential, HttpClient transport,
@@ -127,7 +141,6 @@ SecretClient::SecretClient(QUrl vaultUri, std::shared_ptr<TokenCredential> crede
         throw Error(QStringLiteral("\"%1\" is not a vault address Corvane may sign in to: it must start with https://.")
                         .arg(vaultUri.toString(QUrl::RemoveUserInfo)));
     m_state->vaultUri = vaultUri.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
-    m_state->origin = AzureEndpoints::originOf(vaultUri);
     m_state->credential = std::move(credential);
     m_state->options = std::move(options);
     m_state->domainCheckRelaxed = endpoints.allowsLoopbackHttp && AzureEndpoints::isLoopbackHttp(vaultUri);
@@ -289,7 +302,7 @@ QCoro::Task<void> SecretClient::waitUntilReadableAsync(QStringList segments, std
                 QStringLiteral("The vault at %1 did not finish the change of \"%2\" within %3 seconds.")
                     .arg(state->vaultUri.host(), segments.value(1))
                     .arg(std::chrono::duration_cast<std::chrono::seconds>(state->options.waitLimit).count()));
-        co_await Call::delayAsync(state->options, state->options.pollInterval, cancel);
+        co_await Call::delayAsync(state, state->options.pollInterval, cancel);
         paused += state->options.pollInterval;
     }
 }
@@ -323,7 +336,7 @@ QCoro::Task<std::vector<nlohmann::json>> SecretClient::listAsync(QUrl first, boo
             break;
         next = QUrl(link, QUrl::StrictMode);
         // The token goes along with the next request: only to the vault itself.
-        if (!next.isValid() || next.isRelative() || AzureEndpoints::originOf(next) != state->origin)
+        if (!next.isValid() || next.isRelative() || !isSameOrigin(next, state->vaultUri))
             throw Error(QStringLiteral("The vault at %1 sent a next-page link to another address; the listing was "
                                        "stopped and no token was sent there.")
                             .arg(state->vaultUri.host()));
@@ -420,7 +433,7 @@ QCoro::Task<HttpResponse> SecretClient::Call::sendAsync(StatePtr state, HttpRequ
                                                            answer->reasonOrStandardPhrase());
             retryAfter = retryAfterOf(*answer);
         }
-        co_await delayAsync(options, retryAfter.value_or(backOff(options, attempt)), cancel);
+        co_await delayAsync(state, retryAfter.value_or(backOff(options, attempt)), cancel);
     }
 }
 
@@ -523,11 +536,10 @@ milliseconds SecretClient::Call::backOff(const SecretClientOptions &options, int
     return milliseconds(qint64(wait));
 }
 
-QCoro::Task<void> SecretClient::Call::delayAsync(const SecretClientOptions &options, milliseconds wait,
-                                                 std::stop_token cancel)
+QCoro::Task<void> SecretClient::Call::delayAsync(StatePtr state, milliseconds wait, std::stop_token cancel)
 {
-    if (options.delay)
-        co_await options.delay(wait, cancel);
+    if (state->options.delay)
+        co_await state->options.delay(wait, cancel);
     else
         co_await Corvane::Core::Async::delayAsync(wait, cancel);
 }

@@ -9,6 +9,8 @@
 #include <fakes/FakeKeyVault.h>
 #include <support/TestMain.h>
 
+#include <QUrlQuery>
+
 using namespace Corvane::Core;
 using namespace Corvane::Vault::KeyVault;
 using namespace Corvane::Fakes;
@@ -19,6 +21,27 @@ namespace {
 QCoro::Task<void> noDelay(std::chrono::milliseconds, std::stop_token cancel)
 {
     co_await Async::delayAsync(0ms, cancel);
+}
+
+// A vault on its public address, answered in the pipeline without a network:
+// its next-page links name the default port, as the service writes them.
+QCoro::Task<Http::HttpResponse> publicVaultWithPortInNextLinks(Http::HttpRequest request, SecretClientOptions::Next,
+                                                               std::stop_token)
+{
+    Http::HttpResponse answer;
+    answer.statusCode = 200;
+    if (!request.headers.contains("Authorization")) {
+        answer.statusCode = 401;
+        answer.headers.set("WWW-Authenticate",
+                           "Bearer authorization=\"https://login.microsoftonline.com/t1\", "
+                           "resource=\"https://vault.azure.net\"");
+    } else if (QUrlQuery(request.url).hasQueryItem(QStringLiteral("$skiptoken"))) {
+        answer.body = R"({"value": [{"id": "https://kv-public.vault.azure.net/secrets/b"}]})";
+    } else {
+        answer.body = R"({"value": [{"id": "https://kv-public.vault.azure.net/secrets/a"}],)"
+                      R"( "nextLink": "https://kv-public.vault.azure.net:443/secrets?api-version=7.5&$skiptoken=p2"})";
+    }
+    co_return answer;
 }
 
 } // namespace
@@ -185,6 +208,20 @@ private Q_SLOTS:
         for (const auto &version : versions)
             listed.append(version.version);
         QCOMPARE(listed, ids);
+    }
+
+    void nextLinksNamingTheDefaultPortStayOnTheVault()
+    {
+        SecretClientOptions options;
+        options.delay = &noDelay;
+        options.perRetryPolicies.push_back(&publicVaultWithPortInNextLinks);
+        const SecretClient vault(QUrl(QStringLiteral("https://kv-public.vault.azure.net/")), m_azure->credential,
+                                 m_azure->http(), m_azure->endpoints(), options);
+        const auto listed = CorvaneTest::wait(vault.getPropertiesOfSecretsAsync());
+        QStringList names;
+        for (const auto &secret : listed)
+            names.append(secret.name);
+        QCOMPARE(names, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     }
 
     void unansweredRequestsAreRepeatedOnlyWhenSafe()
