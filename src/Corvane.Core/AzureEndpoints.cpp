@@ -63,8 +63,18 @@ bool AzureEndpoints::isLoopbackHttp(const QUrl &url)
 
 QString AzureEndpoints::originOf(const QUrl &url)
 {
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-        .toString(QUrl::FullyEncoded);
+    QUrl origin = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    // A default port written out or left off names the same origin: Azure's
+    // next-page links say ":443" where the addresses we start from do not.
+    if ((origin.scheme() == QLatin1String("https") && origin.port() == 443)
+        || (origin.scheme() == QLatin1String("http") && origin.port() == 80))
+        origin.setPort(-1);
+    return origin.toString(QUrl::FullyEncoded);
+}
+
+bool AzureEndpoints::isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    return originOf(a) == originOf(b);
 }
 
 bool AzureEndpoints::isSafeForCredentials(const QUrl &url) const

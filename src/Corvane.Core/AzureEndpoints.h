@@ -34,8 +34,10 @@ struct AzureEndpoints
 
     // True for "http://" addresses on a loopback host, with no user information.
     static bool isLoopbackHttp(const QUrl &url);
-    // The scheme, host and port of the address, as in "https://management.azure.com".
+    // The scheme, host and port of the address, as in "https://management.azure.com";
+    // a default port is left out whether the address writes it or not.
     static QString originOf(const QUrl &url);
+    static bool isSameOrigin(const QUrl &a, const QUrl &b);
     // True when the address may carry a token or a key: an "https://" address, or
     // a loopback "http://" one while the test cloud allows it.
     bool isSafeForCredentials(const QUrl &url) const;

@@ -78,6 +78,31 @@ private Q_SLOTS:
         }
     }
 
+    void sameOrigin_data()
+    {
+        QTest::addColumn<QUrl>("a");
+        QTest::addColumn<QUrl>("b");
+        QTest::addColumn<bool>("same");
+
+        QTest::newRow("default https port written out") << QUrl("https://kv.vault.azure.net/") << QUrl("https://kv.vault.azure.net:443/secrets?$skiptoken=x") << true;
+        QTest::newRow("host case") << QUrl("https://KV.vault.azure.net") << QUrl("https://kv.vault.azure.net/x") << true;
+        QTest::newRow("default http port written out") << QUrl("http://127.0.0.1/") << QUrl("http://127.0.0.1:80/x") << true;
+        QTest::newRow("user information ignored") << QUrl("https://kv.vault.azure.net") << QUrl("https://me@kv.vault.azure.net") << true;
+        QTest::newRow("another port") << QUrl("https://kv.vault.azure.net") << QUrl("https://kv.vault.azure.net:8443/") << false;
+        QTest::newRow("https port on http") << QUrl("http://kv.vault.azure.net") << QUrl("http://kv.vault.azure.net:443/") << false;
+        QTest::newRow("another scheme") << QUrl("https://kv.vault.azure.net") << QUrl("http://kv.vault.azure.net") << false;
+        QTest::newRow("another host") << QUrl("https://kv.vault.azure.net") << QUrl("https://kv.vault.azure.net.example.com") << false;
+    }
+
+    void sameOrigin()
+    {
+        QFETCH(QUrl, a);
+        QFETCH(QUrl, b);
+        QFETCH(bool, same);
+        QCOMPARE(AzureEndpoints::isSameOrigin(a, b), same);
+        QCOMPARE(AzureEndpoints::isSameOrigin(b, a), same);
+    }
+
     void blankVariableMeansAzure()
     {
         qputenv(AzureEndpoints::testCloudVariable, "  ");

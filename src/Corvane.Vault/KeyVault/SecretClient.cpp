@@ -79,21 +79,6 @@ void checkSegment(const QString &text, const char *what)
                                                QLatin1String(what));
 }
 
-// The same scheme, host and port, a default port written out or left off alike:
-// the service's next-page links name ":443" where the vault's address does not.
-bool isSameOrigin(const QUrl &a, const QUrl &b)
-{
-    const auto portOf = [](const QUrl &url) {
-        if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-            return url.port(443);
-        if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
-            return url.port(80);
-        return url.port();
-    };
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
-}
-
 } // namespace
 
 struct SecretClient::State
@@ -336,7 +321,7 @@ QCoro::Task<std::vector<nlohmann::json>> SecretClient::listAsync(QUrl first, boo
             break;
         next = QUrl(link, QUrl::StrictMode);
         // The token goes along with the next request: only to the vault itself.
-        if (!next.isValid() || next.isRelative() || !isSameOrigin(next, state->vaultUri))
+        if (!next.isValid() || next.isRelative() || !AzureEndpoints::isSameOrigin(next, state->vaultUri))
             throw Error(QStringLiteral("The vault at %1 sent a next-page link to another address; the listing was "
                                        "stopped and no token was sent there.")
                             .arg(state->vaultUri.host()));
