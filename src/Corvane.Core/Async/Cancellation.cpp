@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace Corvane::Core::Async {
 
 void throwIfCanceled(const std::stop_token &cancel)
@@ -47,12 +50,28 @@ std::unique_ptr<StopCallback> abortOnStop(QNetworkReply *reply, std::stop_token 
     });
 }
 
+void runInOwnProcessGroup(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+void killProcess(QProcess &process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0 && ::getpgid(pid_t(pid)) == pid_t(pid))
+        ::kill(-pid_t(pid), SIGKILL);
+    process.kill();
+}
+
 std::unique_ptr<StopCallback> killOnStop(QProcess *process, std::stop_token cancel)
 {
     QPointer<QProcess> guarded(process);
     return std::make_unique<StopCallback>(std::move(cancel), [guarded] {
         if (guarded)
-            QMetaObject::invokeMethod(guarded.data(), &QProcess::kill, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(guarded.data(), [guarded] {
+                if (guarded)
+                    killProcess(*guarded);
+            }, Qt::QueuedConnection);
     });
 }
 

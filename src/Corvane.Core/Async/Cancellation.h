@@ -42,7 +42,13 @@ QCoro::Task<void> delayAsync(std::chrono::milliseconds duration, std::stop_token
 
 // Aborts the reply when the token stops. The callback lives as long as the result.
 [[nodiscard]] std::unique_ptr<StopCallback> abortOnStop(QNetworkReply *reply, std::stop_token cancel);
-// Kills the process when the token stops. The callback lives as long as the result.
+// Makes the process lead a process group of its own once started, so that
+// killProcess() reaches whatever it starts (a script that starts an interpreter).
+void runInOwnProcessGroup(QProcess &process);
+// Kills the process, and its whole group when it leads one.
+void killProcess(QProcess &process);
+// Kills the process (as killProcess) when the token stops. The callback lives as
+// long as the result.
 [[nodiscard]] std::unique_ptr<StopCallback> killOnStop(QProcess *process, std::stop_token cancel);
 
 } // namespace Corvane::Core::Async

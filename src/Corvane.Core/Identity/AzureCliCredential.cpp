@@ -1,6 +1,7 @@
 #include "AzureCliCredential.h"
 
 #include "AuthenticationFailedException.h"
+#include "SecretMemory.h"
 
 #include <Corvane.Core/Async/Cancellation.h>
 #include <Corvane.Core/Diagnostics/SecretScrubber.h>
@@ -15,10 +16,6 @@
 
 #include <algorithm>
 #include <optional>
-
-#include <signal.h>
-#include <string.h>
-#include <unistd.h>
 
 namespace Corvane::Core::Identity {
 
@@ -123,15 +120,14 @@ AccessToken readAnswer(QByteArray output)
     try {
         answer = Json::parse(output);
     } catch (const Json::json::exception &) {
-        explicit_bzero(output.data(), size_t(output.size()));
+        SecretMemory::wipe(output);
         throw unreadable();
     }
-    explicit_bzero(output.data(), size_t(output.size()));
+    SecretMemory::wipe(output);
     const std::optional<QString> token = Json::stringMember(answer, "accessToken");
     const std::optional<QDateTime> expiry = expiryOf(answer);
     if (auto it = answer.find("accessToken"); it != answer.end() && it->is_string()) {
-        std::string &text = it->get_ref<std::string &>();
-        explicit_bzero(text.data(), text.size());
+        SecretMemory::wipe(it->get_ref<std::string &>());
     }
     if (!token || token->isEmpty() || !expiry)
         throw unreadable();
@@ -149,16 +145,6 @@ AccessToken readAnswer(QByteArray output)
         throw AuthenticationFailedException(
             QStringLiteral("The Azure CLI could not get a token (exit code %1).").arg(exitCode));
     throw AuthenticationFailedException(QStringLiteral("The Azure CLI could not get a token. It said: ") + said);
-}
-
-// The CLI is a script that starts an interpreter: it runs in a process group of
-// its own so that a kill reaches everything it started.
-void killGroup(QProcess &process)
-{
-    const qint64 pid = process.processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
-    process.kill();
 }
 
 } // namespace
@@ -198,14 +184,12 @@ QCoro::Task<AccessToken> AzureCliCredential::runCliAsync(QString scope, QString 
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    // The stop may come from any thread; the process is only touched on its own.
-    const Async::StopCallback onStop(cancel, [&process] {
-        QMetaObject::invokeMethod(&process, [&process] { killGroup(process); }, Qt::QueuedConnection);
-    });
+    // The CLI is a script that starts an interpreter: a kill must reach both.
+    Async::runInOwnProcessGroup(process);
+    const auto onStop = Async::killOnStop(&process, cancel);
 
     if (!co_await qCoro(process).start(QIODevice::ReadWrite, m_processTimeout)) {
-        killGroup(process);
+        Async::killProcess(process);
         co_await qCoro(process).waitForFinished(m_processTimeout);
         Async::throwIfCanceled(cancel);
         throw AuthenticationFailedException(QStringLiteral("The Azure CLI could not be started: %1")
@@ -213,10 +197,10 @@ QCoro::Task<AccessToken> AzureCliCredential::runCliAsync(QString scope, QString 
     }
     process.closeWriteChannel(); // the CLI must never wait for an answer from us
     if (cancel.stop_requested())
-        killGroup(process);
+        Async::killProcess(process);
     const bool finished = co_await qCoro(process).waitForFinished(m_processTimeout);
     if (!finished) {
-        killGroup(process);
+        Async::killProcess(process);
         co_await qCoro(process).waitForFinished(m_processTimeout);
     }
     Async::throwIfCanceled(cancel);
