@@ -7,6 +7,7 @@
 #include <Corvane.Core/Http/HttpRequestException.h>
 #include <fakes/FakeAzure.h>
 #include <fakes/FakeKeyVault.h>
+#include <support/LogLines.h>
 #include <support/TestMain.h>
 #include <support/Wait.h>
 
@@ -118,6 +119,7 @@ private Q_SLOTS:
         FakeKeyVault &walled = addVault(QStringLiteral("kv-walled"));
         const QString current = same.setSecret(name, QStringLiteral("s3cret"), Attributes{QStringLiteral("text/plain")});
         walled.setFirewall(true);
+        CorvaneTest::LogLines log;
 
         const auto results = CorvaneTest::wait(
             service().setSecretAsync({ref(same), ref(fresh), ref(walled)}, name, QStringLiteral("s3cret"), std::nullopt));
@@ -136,6 +138,12 @@ private Q_SLOTS:
         QCOMPARE(same.versions(name).size(), 1);
         QCOMPARE(puts(fresh).size(), 1);
         QCOMPARE(puts(fresh).first().body, QByteArray(R"({"value":"s3cret"})"));
+
+        // Every request is logged, the value with none of them.
+        const QStringList entries = log.entries(QStringLiteral("Azure"));
+        QVERIFY(entries.size() >= 6);
+        for (const QString &entry : entries)
+            QVERIFY2(!entry.contains(QStringLiteral("s3cret")), qPrintable(entry));
     }
 
     void setChoosesTheContentTypeOfTheNewVersion_data()
