@@ -11,6 +11,8 @@
 #include <support/TestMain.h>
 #include <support/Wait.h>
 
+#include <QTimer>
+
 #include <deque>
 
 using namespace Corvane::Vault;
@@ -434,6 +436,21 @@ private Q_SLOTS:
         QCOMPARE(results.size(), size_t(1));
         QCOMPARE(results[0].outcome, SecretDeleteOutcome::Deleted);
         QCOMPARE(polls(QStringLiteral("/deletedsecrets/{name}"), vault), 6);
+    }
+
+    void deleteWaitStoppedByTheCallerIsACancelNotADelete()
+    {
+        FakeKeyVault &vault = addVault(QStringLiteral("kv-stopped"));
+        vault.setSecret(name, QStringLiteral("v"));
+        vault.setCompletionPolls(1000);
+        vault.setLatency(20ms);
+        std::stop_source stop;
+        QTimer::singleShot(200ms, [&stop] { stop.request_stop(); });
+
+        // Unlike the wait's own limit, the caller's stop is no outcome to report.
+        QVERIFY_THROWS_EXCEPTION(Corvane::Core::OperationCanceledException,
+                                 CorvaneTest::wait(service().deleteSecretAsync({ref(vault)}, name, stop.get_token())));
+        QVERIFY(polls(QStringLiteral("/deletedsecrets/{name}"), vault) >= 1);
     }
 
     void changesWithoutAnAnswerAreNotSentAgain_data()
