@@ -7,6 +7,7 @@
 #include <support/TestMain.h>
 #include <support/Wait.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Corvane::Vault;
@@ -264,6 +265,8 @@ private Q_SLOTS:
         // turns the first vault's answer into a problem line instead.
         if (operation != u"search"_qs)
             QCOMPARE(status, std::optional<int>(500));
+        else
+            QCOMPARE(status, std::nullopt);
     }
 
     void aSecretGoneBetweenListingAndReadFailsTheValueComparison()
@@ -432,6 +435,15 @@ private Q_SLOTS:
         QCOMPARE(result.problems,
                  QStringList{u"kv-prod: Client address is not authorized and caller is not a trusted service."_qs});
         QCOMPARE(valueReads(dev()) + valueReads(test()), 0);
+
+        // The order is the names' and then the vaults', whatever order the vaults came in.
+        std::vector<VaultInfo> reversed = vaultInfos();
+        std::reverse(reversed.begin(), reversed.end());
+        const SecretSearchResult again = CorvaneTest::wait(service().findSecretsAsync(reversed, text, true));
+        QStringList foundAgain;
+        for (const auto &match : again.matches)
+            foundAgain.append(match.secretName + u" @"_qs + match.vaultName);
+        QCOMPARE(foundAgain, expected);
     }
 
     void searchFailsOnAFailureThatIsNotTheVaultsAnswer()

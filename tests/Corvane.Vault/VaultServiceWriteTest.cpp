@@ -7,8 +7,11 @@
 #include <Corvane.Core/Http/HttpRequestException.h>
 #include <fakes/FakeAzure.h>
 #include <fakes/FakeKeyVault.h>
+#include <support/LogLines.h>
 #include <support/TestMain.h>
 #include <support/Wait.h>
+
+#include <QTimer>
 
 #include <deque>
 
@@ -118,6 +121,7 @@ private Q_SLOTS:
         FakeKeyVault &walled = addVault(QStringLiteral("kv-walled"));
         const QString current = same.setSecret(name, QStringLiteral("s3cret"), Attributes{QStringLiteral("text/plain")});
         walled.setFirewall(true);
+        CorvaneTest::LogLines log;
 
         const auto results = CorvaneTest::wait(
             service().setSecretAsync({ref(same), ref(fresh), ref(walled)}, name, QStringLiteral("s3cret"), std::nullopt));
@@ -136,6 +140,12 @@ private Q_SLOTS:
         QCOMPARE(same.versions(name).size(), 1);
         QCOMPARE(puts(fresh).size(), 1);
         QCOMPARE(puts(fresh).first().body, QByteArray(R"({"value":"s3cret"})"));
+
+        // Every request is logged, the value with none of them.
+        const QStringList entries = log.entries(QStringLiteral("Azure"));
+        QVERIFY(entries.size() >= 6);
+        for (const QString &entry : entries)
+            QVERIFY2(!entry.contains(QStringLiteral("s3cret")), qPrintable(entry));
     }
 
     void setChoosesTheContentTypeOfTheNewVersion_data()
@@ -426,6 +436,21 @@ private Q_SLOTS:
         QCOMPARE(results.size(), size_t(1));
         QCOMPARE(results[0].outcome, SecretDeleteOutcome::Deleted);
         QCOMPARE(polls(QStringLiteral("/deletedsecrets/{name}"), vault), 6);
+    }
+
+    void deleteWaitStoppedByTheCallerIsACancelNotADelete()
+    {
+        FakeKeyVault &vault = addVault(QStringLiteral("kv-stopped"));
+        vault.setSecret(name, QStringLiteral("v"));
+        vault.setCompletionPolls(1000);
+        vault.setLatency(20ms);
+        std::stop_source stop;
+        QTimer::singleShot(200ms, [&stop] { stop.request_stop(); });
+
+        // Unlike the wait's own limit, the caller's stop is no outcome to report.
+        QVERIFY_THROWS_EXCEPTION(Corvane::Core::OperationCanceledException,
+                                 CorvaneTest::wait(service().deleteSecretAsync({ref(vault)}, name, stop.get_token())));
+        QVERIFY(polls(QStringLiteral("/deletedsecrets/{name}"), vault) >= 1);
     }
 
     void changesWithoutAnAnswerAreNotSentAgain_data()

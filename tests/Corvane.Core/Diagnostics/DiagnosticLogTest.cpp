@@ -441,6 +441,11 @@ private slots:
                                           << QStringLiteral("Corvane::Core::Error: The rules could not be read.\n"
                                                             "  Inner: std::invalid_argument: line 3 is not a rule");
         QTest::newRow("not an exception class") << std::make_exception_ptr(42) << QStringLiteral("int: ");
+        QTest::newRow("a secret in an inner error")
+            << std::make_exception_ptr(Error(QStringLiteral("Sign-in failed."),
+                                             std::make_exception_ptr(std::runtime_error("client_secret=Hunter2Inner"))))
+            << QStringLiteral("Corvane::Core::Error: Sign-in failed.\n"
+                              "  Inner: std::runtime_error: client_secret=Hunter2Inner");
     }
 
     void describeListsInnerErrors()
@@ -449,6 +454,7 @@ private slots:
         QFETCH(QString, expected);
 
         QCOMPARE(DiagnosticLog::describe(error), SecretScrubber::scrub(expected));
+        QVERIFY(!DiagnosticLog::describe(error).contains(QStringLiteral("Hunter2Inner")));
     }
 
     void errorWritesTheScrubbedDescription()

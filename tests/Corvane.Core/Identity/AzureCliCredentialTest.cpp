@@ -148,6 +148,10 @@ private Q_SLOTS:
         QTest::newRow("other failure") << QByteArray("failure")
                                        << QStringLiteral("The Azure CLI could not get a token. It said: ")
                                        << QStringLiteral("ERROR: The subscription could not be found.");
+        QTest::newRow("failure that quotes a token")
+            << QByteArray("leak") << QStringLiteral("The Azure CLI could not get a token. It said: ")
+            << QStringLiteral("ERROR: The request with Authorization: Bearer "
+                              "eyJ0eXAiOiJKV1Qi.eyJhdWQiOiJ2YXVsdCJ9.c2lnbmF0dXJl was refused.");
         QTest::newRow("output that is not a token") << QByteArray("garbage")
                                                     << QStringLiteral("The Azure CLI answered with something that is not a token.")
                                                     << QString();

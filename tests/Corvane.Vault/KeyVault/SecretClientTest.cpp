@@ -44,6 +44,35 @@ QCoro::Task<Http::HttpResponse> publicVaultWithPortInNextLinks(Http::HttpRequest
     co_return answer;
 }
 
+// A vault on its public address whose challenge names a resource on another
+// domain: from its first answer, or only once it has taken a token.
+struct ForeignChallenge
+{
+    bool fromTheStart = true;
+    int signedRequests = 0;
+};
+
+QCoro::Task<Http::HttpResponse> vaultAskingForAnotherDomain(std::shared_ptr<ForeignChallenge> vault,
+                                                            Http::HttpRequest request)
+{
+    Http::HttpResponse answer;
+    const bool signed_ = request.headers.contains("Authorization");
+    if (signed_)
+        ++vault->signedRequests;
+    const bool foreign = vault->fromTheStart || (signed_ && vault->signedRequests > 1);
+    if (signed_ && !foreign) {
+        answer.statusCode = 200;
+        answer.body = R"({"value": "1", "id": "https://kv-public.vault.azure.net/secrets/a/0123456789abcdef"})";
+        co_return answer;
+    }
+    answer.statusCode = 401;
+    answer.headers.set("WWW-Authenticate", foreign ? QByteArray("Bearer authorization=\"https://login.microsoftonline.com/t1\", "
+                                                                "resource=\"https://vault.evil.example\"")
+                                                   : QByteArray("Bearer authorization=\"https://login.microsoftonline.com/t1\", "
+                                                                "resource=\"https://vault.azure.net\""));
+    co_return answer;
+}
+
 } // namespace
 
 class SecretClientTest : public QObject
@@ -144,6 +173,42 @@ private Q_SLOTS:
             QVERIFY(!challenge->coversHost("vault.azure.net.evil.example"));
             QVERIFY(!challenge->coversHost("evilvault.azure.net"));
         }
+    }
+
+    void aChallengeForAnotherDomainGetsNoToken_data()
+    {
+        QTest::addColumn<bool>("fromTheStart");
+        QTest::newRow("in the first answer") << true;
+        QTest::newRow("after a token was taken") << false;
+    }
+    void aChallengeForAnotherDomainGetsNoToken()
+    {
+        QFETCH(bool, fromTheStart);
+        auto vault = std::make_shared<ForeignChallenge>();
+        vault->fromTheStart = fromTheStart;
+        SecretClientOptions options;
+        options.delay = &noDelay;
+        options.perRetryPolicies.push_back([vault](Http::HttpRequest request, SecretClientOptions::Next, std::stop_token) {
+            return vaultAskingForAnotherDomain(vault, std::move(request));
+        });
+        const SecretClient client(QUrl(QStringLiteral("https://kv-public.vault.azure.net/")), m_azure->credential,
+                                  m_azure->http(), m_azure->endpoints(), options);
+        if (!fromTheStart)
+            QCOMPARE(CorvaneTest::wait(client.getSecretAsync("a")).value, std::optional<QString>("1"));
+        try {
+            CorvaneTest::wait(client.getSecretAsync("a"));
+            QFAIL("a challenge for another domain was followed");
+        } catch (const KeyVaultRequestException &) {
+            QFAIL("the refusal must not look like the vault's answer");
+        } catch (const Error &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("vault.evil.example, which is not its own domain")),
+                     qPrintable(error.message()));
+        }
+        // The only token ever asked for is the vault's own.
+        for (const auto &issued : m_azure->credential->requests())
+            QCOMPARE(issued.scopes, QStringList{"https://vault.azure.net/.default"});
+        QCOMPARE(m_azure->credential->requests().size(), fromTheStart ? 0 : 1);
+        QCOMPARE(vault->signedRequests, fromTheStart ? 0 : 2);
     }
 
     void addressesThatMayNotCarryATokenAreRefused()
