@@ -2,6 +2,7 @@
 
 #include "AuthenticationFailedException.h"
 #include "SecretMemory.h"
+#include "TenantId.h"
 
 #include <Corvane.Core/Async/Cancellation.h>
 #include <Corvane.Core/Diagnostics/SecretScrubber.h>
@@ -55,7 +56,7 @@ QString checkedTenant(const TokenRequestContext &request)
 {
     if (request.tenantId.trimmed().isEmpty())
         return {};
-    if (!isPlainText(request.tenantId, u"-."))
+    if (!TenantId::isValid(request.tenantId))
         throw AuthenticationFailedException(
             QStringLiteral("The tenant id \"%1\" is not valid: use the tenant's id or domain name.")
                 .arg(request.tenantId));

@@ -1,4 +1,5 @@
 #include "InteractiveBrowserCredential.h"
+#include "TenantId.h"
 
 #include "AuthenticationFailedException.h"
 #include "AuthenticationRequiredException.h"
@@ -168,24 +169,6 @@ InteractiveBrowserCredential::InteractiveBrowserCredential(Http::HttpClient http
 
 InteractiveBrowserCredential::~InteractiveBrowserCredential() = default;
 
-bool InteractiveBrowserCredential::isValidTenantId(const QString &tenantId)
-{
-    // Labels of letters, digits and inner hyphens, joined by single dots: a GUID is
-    // one label, a domain name several. Nothing else can change what a URL means.
-    if (tenantId.isEmpty() || tenantId.size() > 253)
-        return false;
-    for (const QString &label : tenantId.split(u'.')) {
-        if (label.isEmpty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-')
-            return false;
-        const bool plain = std::all_of(label.cbegin(), label.cend(), [](QChar c) {
-            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-';
-        });
-        if (!plain)
-            return false;
-    }
-    return true;
-}
-
 QString InteractiveBrowserCredential::tenantOf(const TokenRequestContext &request) const
 {
     QString tenant = request.tenantId.trimmed();
@@ -193,7 +176,7 @@ QString InteractiveBrowserCredential::tenantOf(const TokenRequestContext &reques
         tenant = m_options.record->tenantId.trimmed();
     if (tenant.isEmpty())
         return organizations;
-    if (!isValidTenantId(tenant))
+    if (!TenantId::isValid(tenant))
         throw AuthenticationFailedException(
             QStringLiteral("The tenant id \"%1\" is not valid: use the tenant's id or domain name.").arg(tenant));
     return tenant;
@@ -378,7 +361,7 @@ QCoro::Task<AuthenticationRecord> InteractiveBrowserCredential::completeSignInAs
     const std::optional<Json::json> claims = claimsOf(tokens.idToken);
     const QString tenantId = claims ? Json::stringMember(*claims, "tid").value_or(QString()) : QString();
     const QString objectId = claims ? Json::stringMember(*claims, "oid").value_or(QString()) : QString();
-    if (!isValidTenantId(tenantId) || objectId.isEmpty())
+    if (!TenantId::isValid(tenantId) || objectId.isEmpty())
         throw AuthenticationFailedException(
             QStringLiteral("The sign-in service's answer did not say which account signed in."));
     if (tokens.refreshToken.isEmpty())

@@ -65,9 +65,6 @@ public:
     QCoro::Task<AuthenticationRecord> authenticateAsync(TokenRequestContext request,
                                                         std::stop_token cancel = {}) override;
 
-    // True for a tenant's GUID or domain name (letters, digits, "-" and ".").
-    static bool isValidTenantId(const QString &tenantId);
-
 private:
     struct TokenAnswer;
 

@@ -1,5 +1,7 @@
 #include "BearerChallenge.h"
 
+#include <Corvane.Core/Identity/TenantId.h>
+
 #include <QMap>
 #include <QRegularExpression>
 
@@ -20,12 +22,6 @@ QMap<QString, QString> parametersOf(const QString &text)
     return parameters;
 }
 
-bool isTenantName(const QString &text)
-{
-    static const QRegularExpression tenant(QStringLiteral(R"re(^[A-Za-z0-9][A-Za-z0-9.\-]{0,127}$)re"));
-    return tenant.match(text).hasMatch();
-}
-
 } // namespace
 
 std::optional<BearerChallenge> BearerChallenge::parse(const QByteArray &header)
@@ -38,7 +34,7 @@ std::optional<BearerChallenge> BearerChallenge::parse(const QByteArray &header)
     const QUrl authority(parameters.value(QStringLiteral("authorization"),
                                           parameters.value(QStringLiteral("authorization_uri"))));
     const QString tenantId = authority.path().section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty);
-    if (!authority.isValid() || authority.host().isEmpty() || !isTenantName(tenantId))
+    if (!authority.isValid() || authority.host().isEmpty() || !Corvane::Core::Identity::TenantId::isValid(tenantId))
         return std::nullopt;
 
     QString scope = parameters.value(QStringLiteral("scope"));

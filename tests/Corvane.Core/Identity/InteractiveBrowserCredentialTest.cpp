@@ -7,6 +7,7 @@
 #include <Corvane.Core/Identity/SecureStoreUnavailableException.h>
 #include <Corvane.Core/Identity/SignInRequiredException.h>
 #include <Corvane.Core/Identity/SignInService.h>
+#include <Corvane.Core/Identity/TenantId.h>
 #include <Corvane.Core/Identity/TokenCachePersistenceException.h>
 #include <fakes/FakeAzure.h>
 #include <fakes/FakeSignIn.h>
@@ -313,7 +314,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, tenant);
         QFETCH(bool, valid);
-        QCOMPARE(InteractiveBrowserCredential::isValidTenantId(tenant), valid);
+        QCOMPARE(TenantId::isValid(tenant), valid);
     }
 
     void anAnswerOfAnotherSignInIsRefused_data()
