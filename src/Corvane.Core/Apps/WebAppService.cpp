@@ -5,6 +5,7 @@
 #include "../Error.h"
 #include "../Http/HttpRequestException.h"
 #include "../Resources/ResourceGraphService.h"
+#include "../Resources/ResourceId.h"
 
 #include <QUrlQuery>
 
@@ -46,13 +47,10 @@ std::optional<QUrl> loopbackOrigin(const QString &hostAndPort)
     return candidate;
 }
 
-// A resource id goes into an address that carries a token: it must stay a path
-// under the subscriptions, with nothing that ends the path or climbs out of it.
+// A resource id goes into an address that carries a token.
 void checkResourceId(const WebAppInfo &app)
 {
-    const QString &id = app.resourceId;
-    if (!id.startsWith(QLatin1String("/subscriptions/"), Qt::CaseInsensitive) || id.contains(QLatin1Char('?'))
-        || id.contains(QLatin1Char('#')) || id.contains(QLatin1String("..")))
+    if (!Resources::ResourceId::isValid(app.resourceId))
         throw Error(QStringLiteral("The web app %1 has no valid Azure resource id; no request was sent.")
                         .arg(app.displayName()));
 }

@@ -5,6 +5,7 @@
 #include <Corvane.Core/Error.h>
 #include <Corvane.Core/Regex.h>
 #include <Corvane.Core/Resources/AzureRestException.h>
+#include <Corvane.Core/Resources/ResourceId.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -48,14 +49,6 @@ bool isSafeName(const QString &name)
     return safeNamePattern().isMatch(name);
 }
 
-// Ids that come from Azure's answers end up in an address that carries a token:
-// only a plain resource path may go there.
-bool isResourceId(const QString &id)
-{
-    return id.startsWith(QLatin1String("/subscriptions/"), Qt::CaseInsensitive) && !id.contains(QLatin1Char('?'))
-           && !id.contains(QLatin1Char('#')) && !id.contains(QLatin1String(".."));
-}
-
 bool isGuid(const QString &id)
 {
     static const Regex pattern(
@@ -79,7 +72,7 @@ QUrl resourceManagerUrl(const AzureRestClient &rest, const QString &path, const 
 
 void requireResourceId(const QString &id, const char *paramName)
 {
-    if (!isResourceId(id))
+    if (!Corvane::Core::Resources::ResourceId::isValid(id))
         throw ArgumentException(QStringLiteral("An Azure resource id must start with /subscriptions/ and hold no "
                                                "\"?\", \"#\" or \"..\"."),
                                 QLatin1String(paramName));
@@ -154,7 +147,7 @@ QCoro::Task<std::optional<QString>> findWorkspaceId(AzureRestClient rest, QStrin
         const QString workspaceId = QString::fromStdString(workspace->get<std::string>());
         if (workspaceId.isEmpty())
             continue;
-        if (!isResourceId(workspaceId))
+        if (!Corvane::Core::Resources::ResourceId::isValid(workspaceId))
             throw InvalidOperationException(QStringLiteral("A diagnostic setting of the vault names a Log Analytics "
                                                            "workspace whose id is not an Azure resource id."));
         co_return workspaceId;
