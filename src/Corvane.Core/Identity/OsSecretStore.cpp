@@ -14,12 +14,7 @@
 
 #include <new>
 
-#ifdef Q_OS_LINUX
-// libsecret's headers use "signals" as a name; Qt defines it as a keyword.
-#undef signals
-#include <libsecret/secret.h>
-#define signals Q_SIGNALS
-#endif
+#include "LibSecret.h"
 
 namespace Corvane::Core::Identity {
 
