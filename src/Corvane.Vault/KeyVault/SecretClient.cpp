@@ -68,6 +68,13 @@ std::optional<QDateTime> unixTime(const nlohmann::json &object, const char *name
     const auto it = object.find(name);
     if (it == object.end() || !it->is_number())
         return std::nullopt;
+    if (it->is_number_float()) {
+        // Converting a double outside the integer range is undefined behaviour.
+        const double seconds = it->get<double>();
+        if (!(std::abs(seconds) < 1e15))
+            return std::nullopt;
+        return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+    }
     return QDateTime::fromSecsSinceEpoch(it->get<qint64>(), Qt::UTC);
 }
 

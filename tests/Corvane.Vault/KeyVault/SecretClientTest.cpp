@@ -220,6 +220,27 @@ private Q_SLOTS:
                                                      AzureEndpoints::publicCloud()));
     }
 
+    void secretTimesAreReadWhenTheyFit_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<QDateTime>("created");
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        QTest::newRow("whole seconds") << QByteArray(R"({"created":1700000000})") << when;
+        QTest::newRow("with a fraction") << QByteArray(R"({"created":1700000000.75})") << when;
+        QTest::newRow("too large to be a time") << QByteArray(R"({"created":1e300})") << QDateTime();
+        QTest::newRow("too small to be a time") << QByteArray(R"({"created":-1e300})") << QDateTime();
+        QTest::newRow("text") << QByteArray(R"({"created":"1700000000"})") << QDateTime();
+    }
+
+    void secretTimesAreReadWhenTheyFit()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(QDateTime, created);
+        nlohmann::json item = {{"id", "https://kv.vault.azure.net/secrets/a/1"}};
+        item["attributes"] = nlohmann::json::parse(attributes.toStdString());
+        QCOMPARE(SecretClient::readProperties(item).createdOn.value_or(QDateTime()), created);
+    }
+
     void namesAndVersionsArePathSegments()
     {
         m_vault->setSecret("a", "1");
