@@ -1,0 +1,44 @@
+#include "RelayCommand.h"
+
+#include "../Diagnostics/ScreenErrors.h"
+
+namespace Corvane::Desktop::ViewModels {
+
+RelayCommand::RelayCommand(Body body, Predicate canExecute, QString what, QObject *parent)
+    : QObject(parent)
+    , m_body(std::move(body))
+    , m_canExecute(std::move(canExecute))
+    , m_what(std::move(what))
+{
+}
+
+RelayCommand::~RelayCommand() = default;
+
+bool RelayCommand::canExecute() const
+{
+    // A predicate that throws would throw into a QML binding: count it as "no".
+    try {
+        return !m_canExecute || m_canExecute();
+    } catch (...) {
+        Diagnostics::ScreenErrors::report(m_what, std::current_exception());
+        return false;
+    }
+}
+
+void RelayCommand::execute()
+{
+    if (!canExecute() || !m_body)
+        return;
+    try {
+        m_body();
+    } catch (...) {
+        Diagnostics::ScreenErrors::report(m_what, std::current_exception());
+    }
+}
+
+void RelayCommand::notifyCanExecuteChanged()
+{
+    Q_EMIT canExecuteChanged();
+}
+
+} // namespace Corvane::Desktop::ViewModels
