@@ -55,8 +55,10 @@ public:
     Q_ENUM(Variant)
 
     // Follows the desktop's setting through the given portal reader (the session
-    // bus's portal when none is given); the theme takes it as its child.
-    explicit Theme(ColorSchemePortal *portal = nullptr, QObject *parent = nullptr);
+    // bus's portal when null); the theme takes it as its child. Deliberately not a
+    // default constructor: QML would then make a theme of its own per engine
+    // instead of asking create() for the process's one.
+    explicit Theme(ColorSchemePortal *portal, QObject *parent = nullptr);
     ~Theme() override;
 
     // The process's theme, made on first use, deleted with the application.
