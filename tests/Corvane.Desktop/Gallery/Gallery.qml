@@ -10,7 +10,7 @@ ApplicationWindow {
     id: window
 
     width: 860
-    height: 620
+    height: 700
     title: "Corvane components"
     Universal.theme: Theme.universalTheme
     color: Theme.backgroundColor
@@ -276,6 +276,23 @@ ApplicationWindow {
                     Accessible.name: "Pop out at full size"
                     contentItem: PathIcon {
                         pathData: CorvaneStyles.iconPopOut
+                    }
+                }
+            }
+
+            Row {
+                spacing: 12
+
+                Repeater {
+                    model: [CorvaneStyles.iconAssistant, CorvaneStyles.iconCopy, CorvaneStyles.iconClear,
+                        CorvaneStyles.iconSettings, CorvaneStyles.iconPopOut, CorvaneStyles.iconDock]
+
+                    delegate: PathIcon {
+                        required property string modelData
+
+                        pathData: modelData
+                        width: 48
+                        height: 48
                     }
                 }
             }
