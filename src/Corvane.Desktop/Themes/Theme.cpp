@@ -9,13 +9,14 @@
 
 namespace Corvane::Desktop::Themes {
 
-namespace {
-
-// The Universal style's palette entries for the roles used here (light, dark).
+// The Universal style's palette entries for the roles used here (light, dark),
+// and an error red for each that keeps a readable contrast on its background.
 struct Palette
 {
     QRgb background, foreground, chromeMediumLow, baseLow, baseMedium, errorText;
 };
+
+namespace {
 
 constexpr Palette Light{0xFFFFFFFF, 0xFF000000, 0xFFF2F2F2, 0x33000000, 0x99000000, 0xFFC42B1C};
 constexpr Palette Dark{0xFF000000, 0xFFFFFFFF, 0xFF2B2B2B, 0x33FFFFFF, 0x99FFFFFF, 0xFFFF99A4};
@@ -91,30 +92,17 @@ int Theme::universalTheme() const
     return isDark() ? 1 : 0;
 }
 
-QColor Theme::backgroundColor() const
+const Palette &Theme::palette() const
 {
-    return QColor::fromRgba(isDark() ? Dark.background : Light.background);
+    return isDark() ? Dark : Light;
 }
-QColor Theme::foregroundColor() const
-{
-    return QColor::fromRgba(isDark() ? Dark.foreground : Light.foreground);
-}
-QColor Theme::chromeMediumLowColor() const
-{
-    return QColor::fromRgba(isDark() ? Dark.chromeMediumLow : Light.chromeMediumLow);
-}
-QColor Theme::baseLowColor() const
-{
-    return QColor::fromRgba(isDark() ? Dark.baseLow : Light.baseLow);
-}
-QColor Theme::baseMediumColor() const
-{
-    return QColor::fromRgba(isDark() ? Dark.baseMedium : Light.baseMedium);
-}
-QColor Theme::errorTextColor() const
-{
-    return QColor::fromRgba(isDark() ? Dark.errorText : Light.errorText);
-}
+
+QColor Theme::backgroundColor() const { return QColor::fromRgba(palette().background); }
+QColor Theme::foregroundColor() const { return QColor::fromRgba(palette().foreground); }
+QColor Theme::chromeMediumLowColor() const { return QColor::fromRgba(palette().chromeMediumLow); }
+QColor Theme::baseLowColor() const { return QColor::fromRgba(palette().baseLow); }
+QColor Theme::baseMediumColor() const { return QColor::fromRgba(palette().baseMedium); }
+QColor Theme::errorTextColor() const { return QColor::fromRgba(palette().errorText); }
 
 QStringList Theme::valueFontFamilies()
 {

@@ -11,6 +11,7 @@ class QQmlEngine;
 namespace Corvane::Desktop::Themes {
 
 class ColorSchemePortal;
+struct Palette;
 
 // The one source of colours for every view: the application's requested theme
 // variant (light, dark, or the desktop's own setting), whether that comes out
@@ -96,6 +97,7 @@ Q_SIGNALS:
 
 private:
     void update(bool wasDark);
+    const Palette &palette() const;
 
     ColorSchemePortal *m_portal;
     Variant m_requested = Variant::Default;

@@ -35,14 +35,7 @@ AsyncRelayCommand::~AsyncRelayCommand()
 
 bool AsyncRelayCommand::canExecute() const
 {
-    if (m_running)
-        return false;
-    try {
-        return !m_canExecute || m_canExecute();
-    } catch (...) {
-        Diagnostics::ScreenErrors::report(m_what, std::current_exception());
-        return false;
-    }
+    return !m_running && predicateAllows(m_canExecute, m_what);
 }
 
 void AsyncRelayCommand::execute()

@@ -14,15 +14,19 @@ RelayCommand::RelayCommand(Body body, Predicate canExecute, QString what, QObjec
 
 RelayCommand::~RelayCommand() = default;
 
-bool RelayCommand::canExecute() const
+bool predicateAllows(const std::function<bool()> &predicate, const QString &what)
 {
-    // A predicate that throws would throw into a QML binding: count it as "no".
     try {
-        return !m_canExecute || m_canExecute();
+        return !predicate || predicate();
     } catch (...) {
-        Diagnostics::ScreenErrors::report(m_what, std::current_exception());
+        Diagnostics::ScreenErrors::report(what, std::current_exception());
         return false;
     }
+}
+
+bool RelayCommand::canExecute() const
+{
+    return predicateAllows(m_canExecute, m_what);
 }
 
 void RelayCommand::execute()

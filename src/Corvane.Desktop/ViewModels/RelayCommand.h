@@ -8,6 +8,11 @@
 
 namespace Corvane::Desktop::ViewModels {
 
+// A command's can-execute predicate, asked from a QML binding: none means yes,
+// and one that throws means no (its failure goes to the error path), since
+// nothing may throw into QML.
+bool predicateAllows(const std::function<bool()> &predicate, const QString &what);
+
 // A command a view binds a control to: `enabled: vm.saveCommand.canExecute` and
 // `onClicked: vm.saveCommand.execute()`. The view model owns it and calls
 // notifyCanExecuteChanged() when what its predicate reads has changed (QML caches
