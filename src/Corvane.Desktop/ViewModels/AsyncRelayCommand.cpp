@@ -30,6 +30,10 @@ AsyncRelayCommand::AsyncRelayCommand(StoppableBody body, Predicate canExecute, Q
 
 AsyncRelayCommand::~AsyncRelayCommand()
 {
+    // A stop callback may end the body at once, inside this destructor, while the
+    // QPointer the run checks is still set: with the flag already down, the run's
+    // end then announces nothing from a half-destroyed command.
+    m_running = false;
     m_stop.request_stop();
 }
 
