@@ -1,0 +1,40 @@
+#include "ScreenErrors.h"
+
+#include <Corvane.Core/Diagnostics/DiagnosticLog.h>
+#include <Corvane.Core/Error.h>
+
+namespace Corvane::Desktop::Diagnostics {
+
+namespace {
+
+ScreenErrors::Handler &installed()
+{
+    // Only the UI thread reports here, so no lock.
+    static ScreenErrors::Handler handler;
+    return handler;
+}
+
+} // namespace
+
+void ScreenErrors::report(const QString &what, std::exception_ptr error)
+{
+    if (!error || Core::isCanceled(error))
+        return;
+    if (const Handler &handler = installed()) {
+        try {
+            handler(what, error);
+            return;
+        } catch (...) {
+            // The handler itself failed: fall back to the log rather than throw
+            // into the event loop.
+        }
+    }
+    Core::Diagnostics::DiagnosticLog::error(QStringLiteral("Task"), what, error);
+}
+
+ScreenErrors::Handler ScreenErrors::setHandler(Handler handler)
+{
+    return std::exchange(installed(), std::move(handler));
+}
+
+} // namespace Corvane::Desktop::Diagnostics

@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+
+// The button of a list row: 58 wide, so a column of them lines up.
+Button {
+    id: control
+
+    leftPadding: 8
+    rightPadding: 8
+    topPadding: 3
+    bottomPadding: 3
+    implicitWidth: 58
+    width: 58
+
+    // Qt 6.4's own press action reports success without clicking.
+    Accessible.onPressAction: clicked()
+}

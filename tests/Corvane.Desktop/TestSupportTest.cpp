@@ -1,0 +1,115 @@
+#include <support/Accessibility.h>
+#include <support/Desktop.h>
+#include <support/Screenshots.h>
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+// The two helpers every view test leans on must themselves fail where they should.
+class TestSupportTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_engine = CorvaneTest::makeEngine(); }
+    void cleanup() { m_engine.reset(); }
+
+    void theCheckNamesEveryUnnamedControl()
+    {
+        std::unique_ptr<QQuickWindow> window(CorvaneTest::createFromQml<QQuickWindow>(*m_engine, R"(
+            import QtQuick
+            import QtQuick.Controls
+            ApplicationWindow {
+                width: 400; height: 400
+                Column {
+                    Button { objectName: "unnamedButton" }
+                    TextField { objectName: "placeholderOnly"; placeholderText: "Filter" }
+                    CheckBox { text: "Use az login" }
+                    ComboBox { objectName: "unnamedCombo"; model: ["Light", "Dark"] }
+                    ListView { objectName: "roleless"; width: 100; height: 40; model: 2
+                               delegate: ItemDelegate { required property int index; text: "Row " + index } }
+                    ListView { objectName: "namedOnly"; width: 100; height: 10; model: 0
+                               Accessible.name: "Secrets" }
+                    ListView { width: 100; height: 40; model: 1
+                               Accessible.role: Accessible.List; Accessible.name: "Vaults"
+                               delegate: Button { objectName: "unnamedInList" } }
+                    TabBar { TabButton { text: "Vaults" } }
+                    TextField { readOnly: false; Accessible.name: "Tenant" }
+                    Button { visible: false }
+                }
+            })"));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QStringList problems = CorvaneTest::accessibilityProblems(window.get()).split(QLatin1Char('\n'));
+        auto has = [&](const QString &name, const QString &what) {
+            for (const QString &line : problems)
+                if (line.contains(QLatin1Char('#') + name) && line.contains(what))
+                    return true;
+            return false;
+        };
+        QVERIFY2(has(QStringLiteral("unnamedButton"), QStringLiteral("without an accessible name")), qPrintable(problems.join('\n')));
+        QVERIFY2(has(QStringLiteral("placeholderOnly"), QStringLiteral("without an accessible name")), qPrintable(problems.join('\n')));
+        QVERIFY2(has(QStringLiteral("unnamedCombo"), QStringLiteral("without an accessible name")), qPrintable(problems.join('\n')));
+        QVERIFY2(has(QStringLiteral("roleless"), QStringLiteral("without an accessible role")), qPrintable(problems.join('\n')));
+        QVERIFY2(has(QStringLiteral("namedOnly"), QStringLiteral("with the role Client")), qPrintable(problems.join('\n')));
+        QVERIFY2(has(QStringLiteral("unnamedInList"), QStringLiteral("without an accessible name")), qPrintable(problems.join('\n')));
+        // The named ones, the tab bar's own list and the hidden button are not reported.
+        QCOMPARE(problems.size(), 6);
+    }
+
+    void aWellFormedWindowPasses()
+    {
+        std::unique_ptr<QQuickWindow> window(CorvaneTest::createFromQml<QQuickWindow>(*m_engine, R"(
+            import QtQuick
+            import QtQuick.Controls
+            ApplicationWindow {
+                width: 200; height: 200
+                Column {
+                    Button { text: "Save" }
+                    TextField { Accessible.name: "Tenant"; placeholderText: "Your home tenant" }
+                }
+            })"));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(window.get()));
+    }
+
+    void anEmptyRenderFails()
+    {
+        std::unique_ptr<QQuickItem> item(CorvaneTest::createFromQml<QQuickItem>(
+            *m_engine, "import QtQuick\nItem { width: 50; height: 20 }"));
+        QVERIFY(item);
+        const QString failure = CorvaneTest::saveScreenshots(item.get(), QStringLiteral("empty-item"));
+        QVERIFY2(failure.contains(QStringLiteral("nothing was drawn")), qPrintable(failure));
+        std::unique_ptr<QQuickItem> sizeless(CorvaneTest::createFromQml<QQuickItem>(*m_engine, "import QtQuick\nItem {}"));
+        QVERIFY(!CorvaneTest::saveScreenshots(sizeless.get(), QStringLiteral("sizeless")).isEmpty());
+    }
+
+    void aComponentRendersOnItsOwnInBothThemes()
+    {
+        std::unique_ptr<QQuickItem> item(CorvaneTest::createFromQml<QQuickItem>(*m_engine, R"(
+            import QtQuick
+            import Corvane.Desktop
+            Muted { text: "A muted note" })"));
+        QVERIFY(item);
+        CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(item.get(), QStringLiteral("muted")));
+        const QImage light(CorvaneTest::screenshotFolder() + QStringLiteral("/muted-light.png"));
+        const QImage dark(CorvaneTest::screenshotFolder() + QStringLiteral("/muted-dark.png"));
+        QVERIFY(!light.isNull() && !dark.isNull());
+        QCOMPARE(light.size(), item->size().toSize());
+        // The backgrounds are the themes' own.
+        QCOMPARE(QColor(light.pixel(0, 0)), QColor(Qt::white));
+        QCOMPARE(QColor(dark.pixel(0, 0)), QColor(Qt::black));
+        // The item went back to where it was.
+        QCOMPARE(item->parentItem(), nullptr);
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+};
+
+CORVANE_DESKTOP_TEST_MAIN(TestSupportTest)
+#include "TestSupportTest.moc"

@@ -1,0 +1,196 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+import QtTest
+import Corvane.Desktop
+
+// The root is a visible item: objects made under an invisible TestCase get no
+// pointer input.
+Item {
+    id: root
+
+    width: 400
+    height: 300
+    Universal.theme: Theme.universalTheme
+
+    Component {
+        id: mutedComponent
+
+        Muted {
+            text: "A note"
+        }
+    }
+
+    Component {
+        id: rowComponent
+
+        RowFrame {
+            width: 300
+            height: 40
+        }
+    }
+
+    Component {
+        id: rowWithButtonComponent
+
+        RowFrame {
+            property alias button: button
+
+            width: 300
+
+            SmallButton {
+                id: button
+
+                text: "Show"
+            }
+        }
+    }
+
+    Component {
+        id: iconAloneComponent
+
+        PathIcon {
+            pathData: CorvaneStyles.iconCopy
+        }
+    }
+
+    Component {
+        id: iconButtonComponent
+
+        IconButton {
+            text: "Copy"
+            iconData: CorvaneStyles.iconCopy
+        }
+    }
+
+    Component {
+        id: statusBarButtonComponent
+
+        StatusBarButton {
+            text: "Assistant"
+            checkable: true
+            iconData: CorvaneStyles.iconAssistant
+        }
+    }
+
+    Component {
+        id: plainButtonComponent
+
+        Button {
+            Accessible.name: "Pop out"
+            contentItem: PathIcon {
+                pathData: CorvaneStyles.iconPopOut
+            }
+        }
+    }
+
+    Component {
+        id: tagComponent
+
+        Tag {
+            text: "badge"
+        }
+    }
+
+    TestCase {
+        name: "Styles"
+        when: windowShown
+
+        function cleanup() {
+            Theme.requestedVariant = Theme.Light;
+        }
+
+        function findIcon(item) {
+            if (item instanceof PathIcon)
+                return item;
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findIcon(item.children[i]);
+                if (found)
+                    return found;
+            }
+            return null;
+        }
+
+        function test_mutedTextSwitchesWithTheTheme() {
+            Theme.requestedVariant = Theme.Light;
+            const muted = createTemporaryObject(mutedComponent, root);
+            verify(Qt.colorEqual(muted.color, "#99000000"), muted.color);
+            // No event loop turn in between: the colour follows at once.
+            Theme.requestedVariant = Theme.Dark;
+            verify(Qt.colorEqual(muted.color, "#99ffffff"), muted.color);
+            Theme.requestedVariant = Theme.Light;
+            verify(Qt.colorEqual(muted.color, "#99000000"), muted.color);
+        }
+
+        function test_anEmptyRowLightsUnderThePointer() {
+            const row = createTemporaryObject(rowComponent, root);
+            mouseMove(root, 350, 280);
+            verify(!row.lit);
+            verify(Qt.colorEqual(row.background.color, "transparent"));
+            mouseMove(row, 150, 20);
+            tryVerify(() => row.lit);
+            verify(Qt.colorEqual(row.background.color, "#f2f2f2"), row.background.color);
+            mouseMove(root, 350, 280);
+            tryVerify(() => !row.lit);
+        }
+
+        function test_aRowStaysLitOverItsButton() {
+            const row = createTemporaryObject(rowWithButtonComponent, root);
+            mouseMove(row.button, 5, 5);
+            tryVerify(() => row.lit);
+            verify(row.button.hovered);
+        }
+
+        function test_iconSizes_data() {
+            return [
+                { tag: "alone", component: iconAloneComponent, size: 24 },
+                { tag: "ordinary button", component: plainButtonComponent, size: 24 },
+                { tag: "icon button", component: iconButtonComponent, size: 14 },
+                { tag: "status bar toggle", component: statusBarButtonComponent, size: 14 }
+            ];
+        }
+
+        function test_iconSizes(data) {
+            const holder = createTemporaryObject(data.component, root);
+            const icon = findIcon(holder);
+            verify(icon !== null);
+            compare(icon.width, data.size);
+            compare(icon.height, data.size);
+        }
+
+        function test_settingsIconFillsNonZeroAndTheOthersEvenOdd() {
+            const icon = createTemporaryObject(iconAloneComponent, root);
+            verify(!icon.nonZero);
+            verify(icon.svgPath.startsWith("M9,3"));
+            icon.pathData = CorvaneStyles.iconSettings;
+            verify(icon.nonZero);
+            verify(icon.svgPath.startsWith("M3,6"));
+        }
+
+        function test_badgeColours_data() {
+            return [
+                { tag: "warn", kind: "warn", fill: "#d9a300", text: "#000000" },
+                { tag: "differs", kind: "differs", fill: "#d9a300", text: "#000000" },
+                { tag: "source", kind: "source", fill: "#2e9e4f", text: "#ffffff" },
+                { tag: "target", kind: "target", fill: "#d64545", text: "#ffffff" },
+                { tag: "failed", kind: "failed", fill: "#d64545", text: "#ffffff" }
+            ];
+        }
+
+        function test_badgeColours(data) {
+            const tag = createTemporaryObject(tagComponent, root, { kind: data.kind });
+            for (const variant of [Theme.Light, Theme.Dark]) {
+                Theme.requestedVariant = variant;
+                verify(Qt.colorEqual(tag.background.color, data.fill), tag.background.color);
+                verify(Qt.colorEqual(tag.contentItem.color, data.text), tag.contentItem.color);
+            }
+        }
+
+        function test_aPlainBadgeFollowsTheTheme() {
+            const tag = createTemporaryObject(tagComponent, root);
+            Theme.requestedVariant = Theme.Dark;
+            verify(Qt.colorEqual(tag.background.color, "#33ffffff"), tag.background.color);
+            verify(Qt.colorEqual(tag.contentItem.color, "#ffffff"), tag.contentItem.color);
+        }
+    }
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+// The accessibility check every view passes: each visible interactive control
+// (button, text box, tick box, combo box, menu item, tab, list) must have an
+// accessible role and a name, so that screen readers can speak it and the app can
+// be driven from outside through AT-SPI.
+//     CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(window));
+// Controls only get their names while accessibility is active, which needs the
+// AT-SPI bus that scripts/test starts.
+
+#include "Screenshots.h" // CORVANE_VERIFY_EMPTY
+
+#include <QAccessible>
+#include <QMetaEnum>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QTest>
+
+namespace CorvaneTest {
+
+namespace detail {
+
+// The kind of interactive control the item is, or an empty text.
+inline QString interactiveKind(const QQuickItem *item)
+{
+    if (item->inherits("QQuickAbstractButton")) // buttons, tick boxes, tabs, menu items, switches
+        return QStringLiteral("button");
+    if (item->inherits("QQuickComboBox"))
+        return QStringLiteral("combo box");
+    if ((item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool())
+        return QStringLiteral("text box");
+    if (item->inherits("QQuickItemView")) // ListView, GridView
+        return QStringLiteral("list");
+    return {};
+}
+
+// A control's own content item (the list inside a TabBar or a Menu, the text
+// input inside a SpinBox) is its part, named through the control itself.
+inline bool isPartOfControl(const QQuickItem *item)
+{
+    const QQuickItem *parent = item->parentItem();
+    return parent && parent->inherits("QQuickControl")
+        && parent->property("contentItem").value<QQuickItem *>() == item;
+}
+
+inline bool isInteractiveRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::MenuItem:
+    case QAccessible::PageTab:
+    case QAccessible::List:
+    case QAccessible::ListItem:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Link:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline QString describe(const QQuickItem *item)
+{
+    QStringList path;
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        QString part = QString::fromLatin1(at->metaObject()->className());
+        if (!at->objectName().isEmpty())
+            part += QLatin1Char('#') + at->objectName();
+        path.prepend(part);
+    }
+    const QString text = item->property("text").toString();
+    return path.join(QStringLiteral(" > ")) + (text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text));
+}
+
+inline void collectProblems(QQuickItem *item, QStringList &problems)
+{
+    if (!item->isVisible())
+        return;
+    const QString kind = interactiveKind(item);
+    if (!kind.isEmpty() && !isPartOfControl(item)) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+        if (!face) {
+            // Qt gives an item an interface only once it has a role, a name or
+            // another Accessible setting (a bare ListView has none).
+            problems << QStringLiteral("%1 without an accessible role or name: %2").arg(kind, describe(item));
+        } else {
+            if (!isInteractiveRole(face->role()))
+                problems << QStringLiteral("%1 with the role %2: %3")
+                                .arg(kind, QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(
+                                               face->role())),
+                                     describe(item));
+            const QString name = face->text(QAccessible::Name).trimmed();
+            if (name.isEmpty())
+                problems << QStringLiteral("%1 without an accessible name: %2").arg(kind, describe(item));
+            // An unnamed combo box reports its current choice as its name, which
+            // tells a listener nothing about what it chooses.
+            else if (kind == QLatin1String("combo box") && name == item->property("displayText").toString().trimmed())
+                problems << QStringLiteral("%1 without an accessible name (it says its current item): %2")
+                                .arg(kind, describe(item));
+        }
+        // A list's rows are controls of their own; any other control's inside is its own.
+        if (kind != QLatin1String("list"))
+            return;
+    }
+    for (QQuickItem *child : item->childItems())
+        collectProblems(child, problems);
+}
+
+} // namespace detail
+
+// Waits (up to 10 s) for the platform to switch accessibility on.
+inline bool accessibilityIsActive()
+{
+    return QAccessible::isActive() || QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000);
+}
+
+// One line per problem found under the item; empty when there is none.
+inline QString accessibilityProblems(QQuickItem *root)
+{
+    if (!root)
+        return QStringLiteral("no item to check");
+    if (!accessibilityIsActive())
+        return QStringLiteral("accessibility is not active: run the test through scripts/test, which starts the "
+                              "AT-SPI bus and sets QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+    QStringList problems;
+    detail::collectProblems(root, problems);
+    return problems.join(QLatin1Char('\n'));
+}
+
+// The same for everything in a window, its open popups included.
+inline QString accessibilityProblems(QQuickWindow *window)
+{
+    return window ? accessibilityProblems(window->contentItem()) : QStringLiteral("no window to check");
+}
+
+} // namespace CorvaneTest

@@ -1,0 +1,85 @@
+#pragma once
+
+// What every desktop test shares: the Corvane.Desktop QML module (a static
+// plugin), a QML engine that finds it, and a process set up the way screenshots
+// and the accessibility check need it. Use CORVANE_DESKTOP_TEST_MAIN(TestClass).
+
+#include "TestMain.h"
+
+#include <Corvane.Desktop/Themes/Theme.h>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
+
+namespace CorvaneTest {
+
+// Before the application object exists: the software renderer draws the same
+// pixels on every run (GL through llvmpipe does not), and accessibility must be
+// asked for before the platform starts.
+inline void prepareDesktopProcess()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QQuickStyle::setStyle(QStringLiteral("Universal"));
+}
+
+// After it: a named UI font, so screenshots do not change with whatever other
+// fonts happen to be installed.
+inline void prepareDesktopApplication()
+{
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+}
+
+// A QML engine that finds the application's modules (Qt 6.4 keeps a static
+// plugin's files under qrc:/).
+inline std::unique_ptr<QQmlEngine> makeEngine()
+{
+    auto engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    return engine;
+}
+
+// Makes an object from QML text; null (with the errors printed) when it fails.
+template<typename T = QObject>
+T *createFromQml(QQmlEngine &engine, const QByteArray &qml, QObject *parent = nullptr)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/Inline.qml")));
+    QObject *object = component.create();
+    if (!object) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    if (parent)
+        object->setParent(parent);
+    T *typed = qobject_cast<T *>(object);
+    if (!typed)
+        delete object;
+    return typed;
+}
+
+} // namespace CorvaneTest
+
+#define CORVANE_DESKTOP_TEST_MAIN(TestObject)                                                                         \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        CorvaneTest::TemporaryHome home;                                                                               \
+        CorvaneTest::prepareDesktopProcess();                                                                          \
+        QGuiApplication app(argc, argv);                                                                               \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        CorvaneTest::prepareDesktopApplication();                                                                      \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
