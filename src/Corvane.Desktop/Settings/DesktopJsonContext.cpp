@@ -115,7 +115,12 @@ QString DesktopJsonContext::serialize(const DesktopSettings &settings)
 
 std::optional<DesktopSettings> DesktopJsonContext::deserialize(const QByteArray &bytes)
 {
-    const QByteArray utf8 = decode(bytes).toUtf8();
+    const QString text = decode(bytes);
+    // The JSON reader would skip a byte-order mark of its own; one left after the
+    // encoding's mark is a stray character, and strict JSON has none.
+    if (text.startsWith(QChar(0xFEFF)))
+        throw DesktopJsonException(QStringLiteral("The settings are not JSON: a stray byte-order mark."));
+    const QByteArray utf8 = text.toUtf8();
     json document;
     try {
         document = json::parse(utf8.cbegin(), utf8.cend());
