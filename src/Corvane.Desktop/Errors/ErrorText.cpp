@@ -35,6 +35,10 @@ QString shortenRefusal(const KeyVaultRequestException &refusal)
     for (const QString &line : std::as_const(lines)) {
         if (line.size() > 14 && line.startsWith(AddressPrefix)) {
             const QString address = line.mid(AddressPrefix.size()).trimmed();
+            // A prefix with no address behind it would make "your address ." —
+            // the sentence without an address says it better.
+            if (address.isEmpty())
+                continue;
             return QStringLiteral("The vault's firewall blocks your address ") + address
                 + QStringLiteral(". Add it under the vault's Networking, or use an allowed network.");
         }
