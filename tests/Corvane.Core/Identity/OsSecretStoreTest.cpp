@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <thread>
 
@@ -180,6 +181,75 @@ private Q_SLOTS:
         QCOMPARE(store.get(QStringLiteral("a")), QStringLiteral("1"));
         QVERIFY(store.remove(QStringLiteral("a")));
         QCOMPARE(itemCount(), 0);
+    }
+
+    // Another tool's item with the same two attributes but no schema name sits
+    // beside ours: a save must leave one item holding every name, and reads must
+    // see both items' names whatever order the service lists them in.
+    void aForeignItemBecomesPartOfTheOneItem()
+    {
+        storeSecret(QByteArray("{\"a\":\"1\"}").toBase64(), false);
+        storeSecret(QByteArray("{\"b\":\"2\"}").toBase64());
+        QCOMPARE(itemCount(), 2);
+        for (int read = 0; read < 5; ++read) {
+            OsSecretStore fresh(folder());
+            QCOMPARE(fresh.get(QStringLiteral("a")), QStringLiteral("1"));
+            QCOMPARE(fresh.get(QStringLiteral("b")), QStringLiteral("2"));
+        }
+        OsSecretStore store(folder());
+        store.set(QStringLiteral("c"), QStringLiteral("3"));
+        QCOMPARE(itemCount(), 1);
+        QCOMPARE(storedMap(), (QJsonObject{{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+        QVERIFY(QFileInfo::exists(marker()));
+    }
+
+    void aSaveBesideOnlyAForeignItemUpdatesIt()
+    {
+        storeSecret(QByteArray("{\"a\":\"1\"}").toBase64(), false);
+        OsSecretStore store(folder());
+        store.set(QStringLiteral("a"), QStringLiteral("2"));
+        store.set(QStringLiteral("b"), QStringLiteral("3"));
+        QCOMPARE(itemCount(), 1);
+        QCOMPARE(storedMap(), (QJsonObject{{"a", "2"}, {"b", "3"}}));
+        QCOMPARE(OsSecretStore(folder()).get(QStringLiteral("a")), QStringLiteral("2"));
+    }
+
+    void removingFromTwoItemsLeavesOne()
+    {
+        storeSecret(QByteArray("{\"a\":\"1\"}").toBase64(), false);
+        storeSecret(QByteArray("{\"a\":\"1\",\"b\":\"2\"}").toBase64());
+        OsSecretStore store(folder());
+        QVERIFY(store.remove(QStringLiteral("a")));
+        QCOMPARE(itemCount(), 1);
+        QCOMPARE(storedMap(), (QJsonObject{{"b", "2"}}));
+        QCOMPARE(store.get(QStringLiteral("a")), std::nullopt);
+        QVERIFY(store.remove(QStringLiteral("b")));
+        QCOMPARE(itemCount(), 0);
+    }
+
+    // The service counts changes in whole seconds: the second item is stored a
+    // second later, and its value wins.
+    void theNewerItemWinsANameBothHold_data()
+    {
+        QTest::addColumn<bool>("foreignFirst");
+        QTest::newRow("foreign item older") << true;
+        QTest::newRow("our item older") << false;
+    }
+
+    void theNewerItemWinsANameBothHold()
+    {
+        QFETCH(bool, foreignFirst);
+        const QByteArray foreign = QByteArray("{\"k\":\"foreign\"}").toBase64();
+        const QByteArray ours = QByteArray("{\"k\":\"ours\"}").toBase64();
+        storeSecret(foreignFirst ? foreign : ours, !foreignFirst);
+        QThread::msleep(1100);
+        storeSecret(foreignFirst ? ours : foreign, foreignFirst);
+        const QString newer = foreignFirst ? QStringLiteral("ours") : QStringLiteral("foreign");
+        OsSecretStore store(folder());
+        QCOMPARE(store.get(QStringLiteral("k")), newer);
+        store.set(QStringLiteral("other"), QStringLiteral("x"));
+        QCOMPARE(itemCount(), 1);
+        QCOMPARE(storedMap(), (QJsonObject{{"k", newer}, {"other", "x"}}));
     }
 
     void unreadableDataIsLeftAlone_data()
