@@ -53,7 +53,8 @@ namespace Corvane::Core::Json {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-// Parses UTF-8 JSON; throws nlohmann::json::parse_error on bad input.
+// Parses UTF-8 JSON; throws nlohmann::json::exception on bad input: parse_error for
+// a syntax error, out_of_range for a number too large to hold (1e999).
 template<typename BasicJson = json>
 BasicJson parse(const QByteArray &utf8)
 {

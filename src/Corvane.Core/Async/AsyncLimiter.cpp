@@ -7,10 +7,12 @@
 
 namespace Corvane::Core::Async {
 
+// Holds no owner of its own: GCC 12 can destroy an awaiter temporary twice inside
+// co_await, so the awaiter is a named local that only refers to the waiter.
 struct AsyncLimiter::WaitAwaiter
 {
     AsyncLimiter *limiter;
-    std::shared_ptr<Waiter> waiter;
+    const std::shared_ptr<Waiter> &waiter;
 
     bool await_ready() const noexcept { return waiter->canceled; }
     void await_suspend(std::coroutine_handle<> handle)
@@ -58,7 +60,8 @@ QCoro::Task<AsyncLimiter::Permit> AsyncLimiter::acquireAsync(std::stop_token can
     auto waiter = std::make_shared<Waiter>();
     {
         StopCallback onStop(cancel, [this, waiter] { this->cancel(waiter); });
-        co_await WaitAwaiter{this, waiter};
+        WaitAwaiter queued{this, waiter};
+        co_await queued;
     }
     if (!waiter->granted)
         throw OperationCanceledException();

@@ -2,7 +2,6 @@
 
 #include "../Error.h"
 
-#include <QCoroSignal>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
@@ -25,6 +24,30 @@ LinkedStopSource::LinkedStopSource(std::stop_token parent)
 {
 }
 
+namespace {
+
+// Resumes once the timer fires, on a queued call: the timer lives in the waiting
+// coroutine's frame, which may end as soon as it resumes, so it must not resume
+// inside the timer's own signal. The call is dropped if the timer (the frame) is
+// gone first. (QCoro's signal awaiter is avoided here: it binds QTimer's private
+// signal tag through a null reference.)
+struct TimeoutAwaiter
+{
+    QTimer &timer;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QTimer *fired = &timer;
+        QObject::connect(fired, &QTimer::timeout, fired, [fired, handle] {
+            QMetaObject::invokeMethod(fired, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        }, Qt::SingleShotConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
 QCoro::Task<void> delayAsync(std::chrono::milliseconds duration, std::stop_token cancel)
 {
     throwIfCanceled(cancel);
@@ -37,7 +60,8 @@ QCoro::Task<void> delayAsync(std::chrono::milliseconds duration, std::stop_token
         QMetaObject::invokeMethod(&timer, [&timer] { timer.start(0); }, Qt::QueuedConnection);
     });
     timer.start();
-    co_await qCoro(&timer, &QTimer::timeout);
+    TimeoutAwaiter fired{timer};
+    co_await fired;
     throwIfCanceled(cancel);
 }
 

@@ -57,7 +57,15 @@ const Rule &authorizationHeader()
 
 const Rule &bearerToken()
 {
-    static const Rule rule{Regex(join({wordStart, u"Bearer", space, uR"(+[A-Za-z0-9\-._~+/]+=*)"}), ignoreCase),
+    // A token's "=" is only padding at its end. A run that goes on into more word
+    // characters after its "=" ("Bearer password=hunter2"), or that is followed by
+    // white space and "=" ("Bearer pwd = x"), is a key and a value,
+    // not a token: taking the key as the token would hide the key from the
+    // key-and-value rule and let the value through, so such a run is left whole
+    // (the token is taken possessively, never shortened to make room).
+    static const Rule rule{Regex(join({wordStart, u"Bearer", space, uR"(+[A-Za-z0-9\-._~+/]++(?!=+)", word, u"|",
+                                       space, u"+=)=*"}),
+                                 ignoreCase),
                            u"Bearer ***"_s};
     return rule;
 }

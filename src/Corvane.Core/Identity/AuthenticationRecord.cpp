@@ -28,7 +28,7 @@ std::optional<AuthenticationRecord> AuthenticationRecord::fromJson(const QByteAr
     Json::json object;
     try {
         object = Json::parse(utf8);
-    } catch (const Json::json::parse_error &) {
+    } catch (const Json::json::exception &) { // a syntax error, or a number too large to hold
         return std::nullopt;
     }
     if (!object.is_object())

@@ -162,7 +162,7 @@ private:
             ++m_pos;
             m_path.append(JsonNode::pathSegment(name));
             JsonNode member = value();
-            node.members.emplace_back(std::move(name), std::move(member));
+            node.members.push_back(JsonNode::Member{std::move(name), std::move(member)});
             skipSpace();
             if (!atEnd() && current() == u',') {
                 m_path.removeLast();

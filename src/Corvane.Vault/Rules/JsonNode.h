@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <utility>
 #include <vector>
 
 namespace Corvane::Vault::Rules {
@@ -15,12 +14,15 @@ namespace Corvane::Vault::Rules {
 struct JsonNode
 {
     enum class Kind { Null, Boolean, Number, String, Array, Object };
+    // A named member; declared here and defined below, because a standard
+    // container may hold an incomplete type but a std::pair may not.
+    struct Member;
 
     Kind kind = Kind::Null;
     bool boolean = false;
     QString text; // a string's value, or a number as written
     std::vector<JsonNode> items;
-    std::vector<std::pair<QString, JsonNode>> members;
+    std::vector<Member> members;
     int line = 0; // zero-based line on which the value starts
 
     bool isNull() const noexcept { return kind == Kind::Null; }
@@ -35,6 +37,12 @@ struct JsonNode
     // A member's path segment: ".name", or "['name']" when the name holds
     // characters that would make the dotted form ambiguous.
     static QString pathSegment(const QString &name);
+};
+
+struct JsonNode::Member
+{
+    QString name;
+    JsonNode value;
 };
 
 } // namespace Corvane::Vault::Rules

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace Corvane::Core;
@@ -91,6 +93,54 @@ private Q_SLOTS:
         QCOMPARE(CorvaneTest::wait(std::move(third)), 3);
         QCOMPARE(probe.started, (std::vector<int>{1, 3}));
         QCOMPARE(limiter.inUse(), 0);
+    }
+
+    // Many waiters, some stopped while queued, some stopped in the same turn as
+    // their place is handed over, some from another thread: every waiter ends
+    // exactly once, the limit holds, and no place is lost or counted twice.
+    void manyWaitersUnderCancellation()
+    {
+        AsyncLimiter limiter(3);
+        Probe probe;
+        std::vector<std::stop_source> stops(120);
+        std::vector<QCoro::Task<int>> tasks;
+        for (int i = 0; i < int(stops.size()); ++i)
+            tasks.push_back(worker(&limiter, &probe, i, 1ms, stops[size_t(i)].get_token()));
+        QCOMPARE(limiter.waiting(), 117);
+
+        std::vector<int> stopped;
+        for (int i = 5; i < int(stops.size()); i += 3) {
+            stops[size_t(i)].request_stop();
+            stopped.push_back(i);
+        }
+        // The next in line gets its place queued to it first, then is stopped
+        // before that place reaches it.
+        QTimer::singleShot(0, [&] { stops[4].request_stop(); });
+        std::thread fromElsewhere([&] { stops[7].request_stop(); });
+        fromElsewhere.join();
+
+        int finished = 0;
+        int canceled = 0;
+        for (auto &task : tasks) {
+            try {
+                CorvaneTest::wait(std::move(task));
+                ++finished;
+            } catch (const OperationCanceledException &) {
+                ++canceled;
+            }
+        }
+        QCOMPARE(finished + canceled, int(stops.size()));
+        QVERIFY(canceled >= int(stopped.size()));
+        QCOMPARE(int(probe.started.size()), finished);
+        QVERIFY(probe.peak <= 3);
+        for (const int id : stopped)
+            QVERIFY(std::find(probe.started.begin(), probe.started.end(), id) == probe.started.end());
+        QCOMPARE(limiter.inUse(), 0);
+        QCOMPARE(limiter.waiting(), 0);
+
+        // Still whole afterwards.
+        auto again = worker(&limiter, &probe, 999, 1ms, {});
+        QCOMPARE(CorvaneTest::wait(std::move(again)), 999);
     }
 
     void whenAllWaitsForEveryTaskThenThrowsTheFirstFailureInInputOrder()

@@ -42,6 +42,12 @@ const std::vector<Case> &cases()
         // Bearer tokens.
         {"bearer in lower case with two spaces", u"x bearer  tok-en_1.2~+/== y"_s, u"x Bearer *** y"_s},
         {"bearer glued to a word", u"xBearer abc"_s, u"xBearer abc"_s},
+        {"padding ends the token", u"Bearer abc== and more"_s, u"Bearer *** and more"_s},
+        {"padding before punctuation", u"Bearer abc=,x"_s, u"Bearer ***,x"_s},
+        // A key and value after "Bearer" is no token: the value is masked, not the key.
+        {"password after bearer", u"token type: Bearer password=hunter2"_s, u"token type: Bearer password=***"_s},
+        {"client secret after bearer", u"Bearer client_secret=abc123"_s, u"Bearer client_secret=***"_s},
+        {"key with spaced equals after bearer", u"Bearer pwd = s3cr3t;"_s, u"Bearer pwd = ***;"_s},
 
         // Web tokens.
         {"web token with an empty third part", u"id eyJhbGciOiJ.eyJzdWIiOi."_s, u"id ***"_s},

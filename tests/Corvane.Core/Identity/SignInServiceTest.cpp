@@ -310,6 +310,13 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << std::optional<SignInAccount>();
         QTest::newRow("not an object") << QByteArray(R"(["alice"])") << std::optional<SignInAccount>();
         QTest::newRow("a member of another kind") << QByteArray(R"({"username":1})") << std::optional<SignInAccount>();
+        QTest::newRow("a number too large to hold") << QByteArray(R"({"a":1e999})") << std::optional<SignInAccount>();
+        QTest::newRow("a negative number too large to hold")
+            << QByteArray(R"({"username":"alice@contoso.com","n":-1e400})") << std::optional<SignInAccount>();
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"username\":\"\xff\"}") << std::optional<SignInAccount>();
+        QTest::newRow("cut off inside an escape") << QByteArray("{\"username\":\"\\u00") << std::optional<SignInAccount>();
+        QTest::newRow("a lone surrogate escape")
+            << QByteArray("{\"username\":\"\\ud800\"}") << std::optional<SignInAccount>();
     }
 
     void readsTheRecordFile()
