@@ -2,11 +2,9 @@
 #include <Corvane.Assistant/AssistantSecrets.h>
 #include <Corvane.Core/Identity/OsSecretStore.h>
 #include <Corvane.Core/Identity/SecureStoreUnavailableException.h>
+#include <support/SavedSecretsItem.h>
 #include <support/TestMain.h>
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Corvane::Assistant;
@@ -16,28 +14,12 @@ using Corvane::Core::Identity::SecureStoreUnavailableException;
 
 namespace {
 
-const QStringList ItemAttributes{QStringLiteral("Product"), QStringLiteral("Corvane"), QStringLiteral("Kind"),
-                                 QStringLiteral("Saved secrets")};
-
 const QString UnreachableMessage =
     QStringLiteral("The key could not be kept: the system's secure store cannot be reached. On Linux, install and "
                    "unlock a keyring such as gnome-keyring.");
 
-// The saved map as another client of the secret service sees it.
-QJsonObject storedMap()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + ItemAttributes);
-    tool.waitForFinished();
-    return QJsonDocument::fromJson(QByteArray::fromBase64(tool.readAllStandardOutput())).object();
-}
-
-void clearItem()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("clear")} + ItemAttributes);
-    tool.waitForFinished();
-}
+using CorvaneTest::SavedSecretsItem::clearItem;
+using CorvaneTest::SavedSecretsItem::storedMap;
 
 // A store whose secret service cannot be reached.
 class UnreachableStore final : public ISecretStore

@@ -1,6 +1,7 @@
 #include <Corvane.Assistant/AssistantException.h>
 #include <Corvane.Assistant/AssistantSettingsStore.h>
 #include <Corvane.Core/AzureEndpoints.h>
+#include <support/Files.h>
 #include <support/TestMain.h>
 
 #include <QDir>
@@ -14,6 +15,9 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<AssistantSettings>)
 
 namespace {
+
+using CorvaneTest::contentOf;
+using CorvaneTest::writeFile;
 
 const QString HttpsMessage =
     QStringLiteral("The endpoint must start with https://, so the key and your schema never travel in the clear.");
@@ -31,19 +35,6 @@ QString failureOf(const AssistantSettings &value)
         return error.message();
     }
     return QString();
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
 }
 
 // Sets or clears the test-cloud switch for one scope.
@@ -225,7 +216,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(std::optional<AssistantSettings>, expected);
         QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
-        write(path(), content);
+        writeFile(path(), content);
         QCOMPARE(AssistantSettingsStore(path()).load(), expected);
     }
 
@@ -285,7 +276,7 @@ private Q_SLOTS:
 
     void aFolderThatCannotBeMadeThrows()
     {
-        write(m_dir.filePath(QStringLiteral("blocker")), "file");
+        writeFile(m_dir.filePath(QStringLiteral("blocker")), "file");
         const AssistantSettingsStore store(m_dir.filePath(QStringLiteral("blocker/assistant.json")));
         QVERIFY_THROWS_EXCEPTION(Corvane::Core::Error,
                                  store.save(settings(AssistantProvider::OpenAI, std::nullopt, QStringLiteral("m"))));

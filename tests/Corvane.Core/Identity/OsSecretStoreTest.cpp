@@ -1,5 +1,6 @@
 #include <Corvane.Core/Identity/OsSecretStore.h>
 #include <Corvane.Core/Identity/SecureStoreUnavailableException.h>
+#include <support/SavedSecretsItem.h>
 #include <support/TestMain.h>
 
 #include <QDir>
@@ -17,65 +18,16 @@ using namespace Corvane::Core::Identity;
 
 namespace {
 
-const QStringList ItemAttributes{QStringLiteral("Product"), QStringLiteral("Corvane"), QStringLiteral("Kind"),
-                                 QStringLiteral("Saved secrets")};
+using CorvaneTest::SavedSecretsItem::clearItem;
+using CorvaneTest::SavedSecretsItem::itemCount;
+using CorvaneTest::SavedSecretsItem::storedMap;
+using CorvaneTest::SavedSecretsItem::storedSecret;
+using CorvaneTest::SavedSecretsItem::storeSecret;
 
 const QString FixedMessage = QStringLiteral(
     "Corvane keeps your sign-in in the system's secure store, and it cannot be reached. On Linux, install and "
     "unlock a keyring such as gnome-keyring (libsecret), or use your az login instead: add --cli, or turn on "
     "Corvane: Use Azure CLI in VS Code.");
-
-// The keyring item as another client sees it, through the secret service's own tool.
-std::optional<QByteArray> storedSecret()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + ItemAttributes);
-    tool.waitForFinished();
-    if (tool.exitCode() != 0)
-        return std::nullopt;
-    return tool.readAllStandardOutput();
-}
-
-int itemCount()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("search"), QStringLiteral("--all")} + ItemAttributes);
-    tool.waitForFinished();
-    // One "[path]" line per item, on standard output or standard error by version.
-    const QByteArray listing = "\n" + tool.readAllStandardOutput() + tool.readAllStandardError();
-    return int(listing.count("\n["));
-}
-
-QJsonObject storedMap()
-{
-    const std::optional<QByteArray> secret = storedSecret();
-    if (!secret)
-        return {};
-    return QJsonDocument::fromJson(QByteArray::fromBase64(*secret)).object();
-}
-
-// Stores the item as this system would, schema name included (a later store then
-// replaces it rather than adding a second item beside it), or as another tool would.
-void storeSecret(const QByteArray &secret, bool withSchemaName = true)
-{
-    QStringList arguments{QStringLiteral("store"), QStringLiteral("--label=Corvane saved secrets")};
-    arguments += ItemAttributes;
-    if (withSchemaName)
-        arguments += QStringList{QStringLiteral("xdg:schema"), QStringLiteral("com.corvane.secrets")};
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), arguments);
-    tool.write(secret);
-    tool.closeWriteChannel();
-    tool.waitForFinished();
-    QCOMPARE(tool.exitCode(), 0);
-}
-
-void clearItem()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("clear")} + ItemAttributes);
-    tool.waitForFinished();
-}
 
 } // namespace
 
