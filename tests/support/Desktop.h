@@ -13,6 +13,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QtQml/qqmlextensionplugin.h>
@@ -68,6 +69,35 @@ T *createFromQml(QQmlEngine &engine, const QByteArray &qml, QObject *parent = nu
     if (!typed)
         delete object;
     return typed;
+}
+
+// A plain window, shown, for secondary windows to be owned by.
+inline std::unique_ptr<QQuickWindow> showOwnerWindow(QQmlEngine &engine, QRect geometry)
+{
+    std::unique_ptr<QQuickWindow> window(createFromQml<QQuickWindow>(engine, "import QtQuick\nWindow {}"));
+    if (!window)
+        return nullptr;
+    window->setGeometry(geometry);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+// The item of that object name anywhere in the window; null when there is none.
+inline QQuickItem *namedItem(QQuickWindow *window, const char *name)
+{
+    return window ? window->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
+}
+
+// A real click in the middle of the named item; false when there is no such item.
+inline bool clickItem(QQuickWindow *window, const char *name)
+{
+    QQuickItem *item = namedItem(window, name);
+    if (!item)
+        return false;
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
+    return true;
 }
 
 } // namespace CorvaneTest

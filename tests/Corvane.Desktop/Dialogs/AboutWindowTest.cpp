@@ -23,15 +23,13 @@ const QString Note = QStringLiteral("Look after the secrets of every Azure Key V
 
 QString textOf(QQuickWindow *window, const char *name)
 {
-    const QQuickItem *item = window->findChild<QQuickItem *>(QLatin1String(name));
+    const QQuickItem *item = CorvaneTest::namedItem(window, name);
     return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(name));
 }
 
 void click(QQuickWindow *window, const char *name)
 {
-    QQuickItem *item = window->findChild<QQuickItem *>(QLatin1String(name));
-    QVERIFY(item);
-    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
+    QVERIFY(CorvaneTest::clickItem(window, name));
 }
 
 } // namespace
@@ -61,11 +59,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_engine = CorvaneTest::makeEngine();
-        m_owner.reset(CorvaneTest::createFromQml<QQuickWindow>(
-            *m_engine, "import QtQuick\nWindow { x: 60; y: 40; width: 1000; height: 700 }"));
+        m_owner = CorvaneTest::showOwnerWindow(*m_engine, QRect(60, 40, 1000, 700));
         QVERIFY(m_owner);
-        m_owner->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_owner.get()));
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_links, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &m_links, "open");
     }

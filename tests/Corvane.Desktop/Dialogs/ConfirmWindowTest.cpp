@@ -31,14 +31,12 @@ QQuickWindow *openConfirmWindow()
 
 QQuickItem *part(QQuickWindow *window, const char *name)
 {
-    return window->findChild<QQuickItem *>(QLatin1String(name));
+    return CorvaneTest::namedItem(window, name);
 }
 
 void click(QQuickWindow *window, const char *buttonName)
 {
-    QQuickItem *button = part(window, buttonName);
-    QVERIFY(button);
-    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(button->boundingRect().center()).toPoint());
+    QVERIFY(CorvaneTest::clickItem(window, buttonName));
 }
 
 // The window's _NET_WM_STATE atoms, as the X server holds them.
@@ -92,11 +90,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_engine = CorvaneTest::makeEngine();
-        m_owner.reset(CorvaneTest::createFromQml<QQuickWindow>(
-            *m_engine, "import QtQuick\nWindow { x: 100; y: 80; width: 900; height: 640; title: \"Owner\" }"));
+        m_owner = CorvaneTest::showOwnerWindow(*m_engine, QRect(100, 80, 900, 640));
         QVERIFY(m_owner);
-        m_owner->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_owner.get()));
     }
 
     void cleanup()

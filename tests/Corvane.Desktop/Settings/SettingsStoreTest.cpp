@@ -2,6 +2,7 @@
 #include <Corvane.Desktop/Settings/DesktopJsonContext.h>
 #include <Corvane.Desktop/Settings/SettingsStore.h>
 
+#include <support/Files.h>
 #include <support/TestMain.h>
 
 #include <QDir>
@@ -32,19 +33,6 @@ const QByteArray DefaultsText = QByteArrayLiteral("{\n"
                                                   "  \"theme\": \"System\",\n"
                                                   "  \"diagnostics\": false\n"
                                                   "}");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QStringList temporaryFiles(const QString &folder)
 {
@@ -96,7 +84,7 @@ private Q_SLOTS:
     {
         SettingsStore store(path());
         store.save(DesktopSettings());
-        QCOMPARE(readAll(path()), DefaultsText);
+        QCOMPARE(CorvaneTest::contentOf(path()), DefaultsText);
     }
 
     void escapesEverythingOutsidePrintableAscii()
@@ -104,7 +92,7 @@ private Q_SLOTS:
         SettingsStore store(path());
         store.save(make(QStringLiteral("q\"b\\s/\n\t\u00e9\U0001F600<&>\x7f\x01"), QString(), true, ThemeChoice::Dark,
                         true));
-        QCOMPARE(readAll(path()), QByteArrayLiteral("{\n"
+        QCOMPARE(CorvaneTest::contentOf(path()), QByteArrayLiteral("{\n"
                                                     "  \"tenantId\": \"q\\\"b\\\\s/\\n\\t\\u00E9\\uD83D\\uDE00<&>\\u007F\\u0001\",\n"
                                                     "  \"rulesFile\": \"\",\n"
                                                     "  \"useAzureCli\": true,\n"
@@ -130,12 +118,12 @@ private Q_SLOTS:
     {
         QFETCH(DesktopSettings, settings);
         SettingsStore(path()).save(settings);
-        const QByteArray first = readAll(path());
+        const QByteArray first = CorvaneTest::contentOf(path());
 
         SettingsStore again(path());
         QCOMPARE(again.current(), settings);
         again.save(again.current());
-        QCOMPARE(readAll(path()), first);
+        QCOMPARE(CorvaneTest::contentOf(path()), first);
         QVERIFY(!QFile::exists(damagedPath()));
         QVERIFY(temporaryFiles(folder()).isEmpty());
         // Plain ASCII, so any reader gets the same text.
@@ -147,7 +135,7 @@ private Q_SLOTS:
     {
         SettingsStore store(path());
         store.save(make(QString(QChar(0xD800)) + u'x', std::nullopt, false, ThemeChoice::System, false));
-        QVERIFY(readAll(path()).contains("\\uFFFDx"));
+        QVERIFY(CorvaneTest::contentOf(path()).contains("\\uFFFDx"));
         QCOMPARE(SettingsStore(path()).current().tenantId, QString(QChar(0xFFFD)) + u'x');
     }
 
@@ -220,41 +208,41 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(DesktopSettings, expected);
         QFETCH(bool, damaged);
-        writeAll(path(), file);
+        CorvaneTest::writeFile(path(), file);
 
         SettingsStore store(path());
         QCOMPARE(store.current(), expected);
         QCOMPARE(QFile::exists(damagedPath()), damaged);
         if (damaged)
-            QCOMPARE(readAll(damagedPath()), file);
+            QCOMPARE(CorvaneTest::contentOf(damagedPath()), file);
         // Loading never rewrites the file, damaged or not.
-        QCOMPARE(readAll(path()), file);
+        QCOMPARE(CorvaneTest::contentOf(path()), file);
     }
 
     void aHandEditedFileIsWrittenBackWhole()
     {
-        writeAll(path(), "{\"theme\":\"dark\"}");
+        CorvaneTest::writeFile(path(), "{\"theme\":\"dark\"}");
         SettingsStore store(path());
         store.save(store.current());
-        QCOMPARE(readAll(path()), QByteArray(DefaultsText).replace("\"System\"", "\"Dark\""));
+        QCOMPARE(CorvaneTest::contentOf(path()), QByteArray(DefaultsText).replace("\"System\"", "\"Dark\""));
     }
 
     void aSecondDamagedLoadReplacesTheCopy()
     {
-        writeAll(path(), "first damage");
+        CorvaneTest::writeFile(path(), "first damage");
         SettingsStore first(path());
-        writeAll(path(), "{second");
+        CorvaneTest::writeFile(path(), "{second");
         SettingsStore second(path());
-        QCOMPARE(readAll(damagedPath()), QByteArray("{second"));
+        QCOMPARE(CorvaneTest::contentOf(damagedPath()), QByteArray("{second"));
     }
 
     void saveReplacesADamagedFile()
     {
-        writeAll(path(), "{broken");
+        CorvaneTest::writeFile(path(), "{broken");
         SettingsStore store(path());
         store.save(make(QStringLiteral("t"), std::nullopt, false, ThemeChoice::Light, false));
         QCOMPARE(SettingsStore(path()).current().theme, ThemeChoice::Light);
-        QCOMPARE(readAll(damagedPath()), QByteArray("{broken"));
+        QCOMPARE(CorvaneTest::contentOf(damagedPath()), QByteArray("{broken"));
     }
 
     void savingCreatesTheMissingFolder()
@@ -262,14 +250,14 @@ private Q_SLOTS:
         const QString nested = m_dir->filePath(QStringLiteral("new/deeper/desktop.json"));
         SettingsStore store(nested);
         store.save(DesktopSettings());
-        QCOMPARE(readAll(nested), DefaultsText);
+        QCOMPARE(CorvaneTest::contentOf(nested), DefaultsText);
     }
 
     void aFolderThatCannotBeMadeFailsTheSaveAndChangesNothing()
     {
         // The tests run as root, for whom no folder is read-only: a file where
         // the folder should be refuses the write just as surely.
-        writeAll(m_dir->filePath(QStringLiteral("blocked")), "a file");
+        CorvaneTest::writeFile(m_dir->filePath(QStringLiteral("blocked")), "a file");
         const QString target = m_dir->filePath(QStringLiteral("blocked/desktop.json"));
         SettingsStore store(target);
         int heard = 0;
@@ -279,7 +267,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(IOException, store.save(wanted));
         QCOMPARE(store.current(), DesktopSettings());
         QCOMPARE(heard, 0);
-        QCOMPARE(readAll(m_dir->filePath(QStringLiteral("blocked"))), QByteArray("a file"));
+        QCOMPARE(CorvaneTest::contentOf(m_dir->filePath(QStringLiteral("blocked"))), QByteArray("a file"));
         QVERIFY(temporaryFiles(m_dir->path()).isEmpty());
     }
 
@@ -288,7 +276,7 @@ private Q_SLOTS:
         const auto old = make(QStringLiteral("old"), std::nullopt, false, ThemeChoice::Light, false);
         SettingsStore store(path());
         store.save(old);
-        const QByteArray before = readAll(path());
+        const QByteArray before = CorvaneTest::contentOf(path());
         int heard = 0;
         store.onChanged(nullptr, [&](const SettingsStore &) { ++heard; });
 
@@ -310,7 +298,7 @@ private Q_SLOTS:
         std::signal(SIGXFSZ, previousHandler);
 
         QVERIFY(failed);
-        QCOMPARE(readAll(path()), before);
+        QCOMPARE(CorvaneTest::contentOf(path()), before);
         QCOMPARE(store.current(), old);
         QCOMPARE(heard, 0);
         QVERIFY(temporaryFiles(folder()).isEmpty());
@@ -325,7 +313,7 @@ private Q_SLOTS:
             QCOMPARE(&sender, &store);
             // The file is written and the settings current before anyone hears.
             QCOMPARE(sender.current(), wanted);
-            QVERIFY(readAll(path()).contains("\"Dark\""));
+            QVERIFY(CorvaneTest::contentOf(path()).contains("\"Dark\""));
             heard << QStringLiteral("theme");
         });
         auto *gone = new QObject;
