@@ -7,6 +7,8 @@ namespace Corvane::Desktop::Views {
 StatusBar::StatusBar(QQuickItem *parent)
     : QQuickItem(parent)
 {
+    // Made with a parent already in a window: no scene change will come for it.
+    attach(window());
 }
 
 StatusBar::~StatusBar() = default;
@@ -19,7 +21,12 @@ void StatusBar::itemChange(ItemChange change, const ItemChangeData &value)
     // Leaving a window keeps what it shows and leaves the hub marked as having a bar.
     if (m_hub)
         disconnect(m_hub, nullptr, this, nullptr);
-    m_hub = StatusHub::of(value.window);
+    attach(value.window);
+}
+
+void StatusBar::attach(QQuickWindow *window)
+{
+    m_hub = StatusHub::of(window);
     if (!m_hub)
         return;
     connect(m_hub, &StatusHub::changed, this, &StatusBar::onHubChanged);

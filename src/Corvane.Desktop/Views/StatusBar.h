@@ -37,6 +37,7 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    void attach(QQuickWindow *window);
     void onHubChanged();
 
     QPointer<StatusHub> m_hub;

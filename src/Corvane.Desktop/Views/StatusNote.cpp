@@ -7,6 +7,8 @@ namespace Corvane::Desktop::Views {
 StatusNote::StatusNote(QQuickItem *parent)
     : QQuickItem(parent)
 {
+    // Made with a parent already in a window: no scene change will come for it.
+    attach(window());
     place();
 }
 
