@@ -17,10 +17,10 @@ const QString NotSignedIn = QStringLiteral("Not signed in");
 } // namespace
 
 AccountViewModel::AccountViewModel(std::shared_ptr<Core::Identity::ISignInService> signIn,
-                                   Settings::SettingsStore *settings, QObject *parent)
+                                   Settings::SettingsStore &settings, QObject *parent)
     : ViewModelBase(parent)
     , m_signIn(std::move(signIn))
-    , m_settings(settings)
+    , m_settings(&settings)
     , m_accountText(NotSignedIn)
 {
     m_signInCommand = new AsyncRelayCommand([this](std::stop_token cancel) { return signInAsync(cancel); }, {},
@@ -68,12 +68,12 @@ void AccountViewModel::setError(std::optional<QString> value)
 
 bool AccountViewModel::usesAzureCli() const
 {
-    return m_settings && m_settings->current().useAzureCli;
+    return m_settings->current().useAzureCli;
 }
 
 std::optional<QString> AccountViewModel::tenantSetting() const
 {
-    return m_settings ? m_settings->current().tenantId : std::nullopt;
+    return m_settings->current().tenantId;
 }
 
 QCoro::Task<void> AccountViewModel::refreshAsync(std::stop_token cancel)

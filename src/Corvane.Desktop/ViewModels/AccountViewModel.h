@@ -53,8 +53,9 @@ class AccountViewModel : public ViewModelBase
     Q_PROPERTY(Corvane::Desktop::ViewModels::AsyncRelayCommand *signOutCommand READ signOutCommand CONSTANT)
 
 public:
-    // Reads nothing and signs in nobody yet; refreshAsync() shows the account.
-    AccountViewModel(std::shared_ptr<Core::Identity::ISignInService> signIn, Settings::SettingsStore *settings,
+    // Reads nothing and signs in nobody yet; refreshAsync() shows the account. The
+    // settings are read at each use; the store outlives the view model.
+    AccountViewModel(std::shared_ptr<Core::Identity::ISignInService> signIn, Settings::SettingsStore &settings,
                      QObject *parent = nullptr);
     ~AccountViewModel() override;
 
@@ -131,7 +132,7 @@ private:
     std::optional<QString> tenantSetting() const;
 
     std::shared_ptr<Core::Identity::ISignInService> m_signIn;
-    QPointer<Settings::SettingsStore> m_settings;
+    Settings::SettingsStore *m_settings;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
 
     bool m_isSignedIn = false;
