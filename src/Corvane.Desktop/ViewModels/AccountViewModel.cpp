@@ -3,7 +3,10 @@
 #include "../Errors/ErrorText.h"
 #include "../Settings/SettingsStore.h"
 
+#include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <Corvane.Core/Error.h>
+
+#include <QDesktopServices>
 
 namespace Corvane::Desktop::ViewModels {
 
@@ -158,7 +161,9 @@ QCoro::Task<std::shared_ptr<TokenCredential>> AccountViewModel::getCredentialAsy
         // stays in use until it is dropped.
         shared->credential = co_await signIn->getCredentialAsync(usesAzureCli(), cancel);
     }
-    co_return shared->credential;
+    // A copy: QCoro's co_return moves from whatever it is given, and the cache must keep it.
+    std::shared_ptr<TokenCredential> credential = shared->credential;
+    co_return credential;
 }
 
 QCoro::Task<void> AccountViewModel::forgetCredentialAsync(std::stop_token cancel)
@@ -190,6 +195,15 @@ void AccountViewModel::setSignedOut()
     setUserName(std::nullopt);
     setTenantText(std::nullopt);
     setIsSignedIn(false);
+}
+
+void AccountViewModel::openSystemBrowser(const QUrl &address)
+{
+    // The address carries no secret (a one-time PKCE challenge and state), but it
+    // is not logged: the sign-in waits for the browser and says so when it times out.
+    if (!QDesktopServices::openUrl(address))
+        Core::Diagnostics::DiagnosticLog::write(QStringLiteral("SignIn"),
+                                                QStringLiteral("The system browser could not be opened."));
 }
 
 std::optional<QString> AccountViewModel::initialsOf(const std::optional<QString> &userName)

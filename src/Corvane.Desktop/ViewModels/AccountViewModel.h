@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -103,6 +104,10 @@ public:
     QCoro::Task<std::shared_ptr<Core::Identity::TokenCredential>> getCredentialAsync(std::stop_token cancel = {});
     // Drops the credential, in turn with the other holders of the lock.
     QCoro::Task<void> forgetCredentialAsync(std::stop_token cancel = {});
+
+    // How the browser sign-in opens the system browser on its sign-in address
+    // (the application hands it to BrowserCredentialFactory).
+    static void openSystemBrowser(const QUrl &address);
 
     // Up to two upper-case initials of a user name ("jane.doe@contoso.com": "JD"),
     // or none.
