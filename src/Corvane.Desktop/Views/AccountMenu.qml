@@ -44,20 +44,33 @@ Item {
         onClicked: menu.visible ? menu.close() : menu.open()
     }
 
+    // No entry has a sub-menu, so none carries the style's arrow image: an image
+    // in a menu declared inside the header outlives its window's renderer when the
+    // window closes, and its texture is never freed.
     Menu {
         id: menu
 
         // Below the button, its right edge on the button's.
         x: button.x + button.width - width
         y: button.y + button.height + 4
+        // Wide enough for the account line, which a long name may make wider
+        // than the style's menu.
+        width: Math.max(200, accountLine.implicitWidth)
 
         MenuItem {
+            id: accountLine
+
+            arrow: null
             objectName: "AccountLine"
             enabled: false
             visible: root.vm.isSignedIn
             height: visible ? implicitHeight : 0
             Accessible.name: root.vm.accountText
 
+            // Not clickable, but it is who you are: it reads as a heading, not
+            // as a greyed-out entry.
+            background: Item {
+            }
             contentItem: Column {
                 spacing: 2
 
@@ -65,12 +78,12 @@ Item {
                     text: root.vm.accountText
                     textFormat: Text.PlainText
                     font.weight: 600
+                    color: Theme.foregroundColor
                 }
 
-                Label {
+                Muted {
                     visible: root.vm.hasTenantText
                     text: root.vm.tenantText
-                    textFormat: Text.PlainText
                     font.pixelSize: 12
                 }
             }
@@ -82,6 +95,7 @@ Item {
         }
 
         MenuItem {
+            arrow: null
             text: "Sign in"
             visible: !root.vm.isSignedIn
             height: visible ? implicitHeight : 0
@@ -91,6 +105,7 @@ Item {
         }
 
         MenuItem {
+            arrow: null
             text: "Cancel sign in"
             visible: root.vm.isBusy
             height: visible ? implicitHeight : 0
@@ -100,12 +115,14 @@ Item {
         }
 
         MenuItem {
+            arrow: null
             text: "Settings..."
             onTriggered: root.settingsClick()
             Accessible.onPressAction: clicked()
         }
 
         MenuItem {
+            arrow: null
             text: "Sign out"
             visible: root.vm.isSignedIn
             height: visible ? implicitHeight : 0
