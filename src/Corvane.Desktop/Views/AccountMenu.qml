@@ -57,35 +57,32 @@ Item {
         // than the style's menu.
         width: Math.max(200, accountLine.implicitWidth)
 
-        MenuItem {
+        // Who is signed in: not an entry to choose, so no menu item (an item
+        // would grey it out), just the two lines.
+        Column {
             id: accountLine
 
-            arrow: null
             objectName: "AccountLine"
-            enabled: false
             visible: root.vm.isSignedIn
             height: visible ? implicitHeight : 0
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 8
+            bottomPadding: 4
+            spacing: 2
+            Accessible.role: Accessible.StaticText
             Accessible.name: root.vm.accountText
 
-            // Not clickable, but it is who you are: it reads as a heading, not
-            // as a greyed-out entry.
-            background: Item {
+            Label {
+                text: root.vm.accountText
+                textFormat: Text.PlainText
+                font.weight: 600
             }
-            contentItem: Column {
-                spacing: 2
 
-                Label {
-                    text: root.vm.accountText
-                    textFormat: Text.PlainText
-                    font.weight: 600
-                    color: Theme.foregroundColor
-                }
-
-                Muted {
-                    visible: root.vm.hasTenantText
-                    text: root.vm.tenantText
-                    font.pixelSize: 12
-                }
+            Muted {
+                visible: root.vm.hasTenantText
+                text: root.vm.tenantText
+                font.pixelSize: 12
             }
         }
 

@@ -327,7 +327,7 @@ private Q_SLOTS:
         openMenu();
         QVERIFY(control(QStringLiteral("Sign out")));
         auto *line = find(QStringLiteral("AccountLine"));
-        QVERIFY(line && line->isVisible() && !line->isEnabled());
+        QVERIFY(line && line->isVisible());
         QStringList texts;
         for (QQuickItem *label : line->findChildren<QQuickItem *>())
             if (label->inherits("QQuickLabel") && label->isVisible())
