@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Universal
 import Corvane.Desktop
 
 // The account button at the top of the main window and its menu: who is signed
