@@ -9,86 +9,27 @@
 #include <Corvane.Desktop/Settings/SettingsStore.h>
 #include <Corvane.Desktop/ViewModels/AccountViewModel.h>
 #include <fakes/FakeCredential.h>
+#include <fakes/FakeSignInService.h>
 #include <support/TestMain.h>
 #include <support/Wait.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <map>
 #include <memory>
 
 using namespace Corvane::Core;
 using namespace Corvane::Core::Identity;
-using namespace std::chrono_literals;
 using Corvane::Core::Diagnostics::DiagnosticCredential;
 using Corvane::Desktop::Settings::DesktopSettings;
 using Corvane::Desktop::Settings::SettingsStore;
 using Corvane::Desktop::ViewModels::AccountViewModel;
+using Corvane::Fakes::FakeSignInService;
 
 namespace {
 
 const SignInAccount Jane{QStringLiteral("jane.doe@contoso.com"), QStringLiteral("tenant-home")};
 const SignInAccount Bob{QStringLiteral("bob@fabrikam.com"), QStringLiteral("tenant-bob")};
-
-// Plays the sign-in service: remembers one account, signs in as `next` (holding
-// the sign-in open while `hold` is set, as a user in the browser would), and
-// notes which account each credential was made for.
-class FakeSignInService final : public ISignInService
-{
-public:
-    std::optional<SignInAccount> remembered;
-    SignInAccount next = Jane;
-    bool hold = false;
-    std::exception_ptr signInFailure;
-    std::exception_ptr credentialFailure;
-    std::exception_ptr accountFailure;
-    int signIns = 0;
-    int signOuts = 0;
-    QList<bool> credentialModes;
-    std::map<const TokenCredential *, QString> madeFor;
-
-    QCoro::Task<std::shared_ptr<DiagnosticCredential>> getCredentialAsync(bool useCli,
-                                                                          std::stop_token cancel) override
-    {
-        Async::throwIfCanceled(cancel);
-        credentialModes.append(useCli);
-        if (credentialFailure)
-            std::rethrow_exception(credentialFailure);
-        if (!useCli && !remembered)
-            throw SignInRequiredException();
-        auto credential = std::make_shared<DiagnosticCredential>(std::make_shared<Corvane::Fakes::FakeCredential>(),
-                                                                 useCli ? QStringLiteral("az login")
-                                                                        : QStringLiteral("the browser sign-in"));
-        madeFor[credential.get()] = useCli ? QStringLiteral("az login") : remembered->userName;
-        co_return credential;
-    }
-
-    QCoro::Task<SignInAccount> signInAsync(std::stop_token cancel) override
-    {
-        ++signIns;
-        while (hold)
-            co_await Async::delayAsync(5ms, cancel);
-        if (signInFailure)
-            std::rethrow_exception(signInFailure);
-        remembered = next;
-        co_return next;
-    }
-
-    QCoro::Task<std::optional<SignInAccount>> getAccountAsync(std::stop_token) override
-    {
-        if (accountFailure)
-            std::rethrow_exception(accountFailure);
-        co_return remembered;
-    }
-
-    bool signOut() override
-    {
-        ++signOuts;
-        return std::exchange(remembered, std::nullopt).has_value();
-    }
-};
 
 // The end of a task started and left to run: done, its value or its failure.
 template<typename T>

@@ -1,9 +1,9 @@
-#include <Corvane.Core/Async/Cancellation.h>
 #include <Corvane.Core/Error.h>
 #include <Corvane.Core/Identity/ISignInService.h>
 #include <Corvane.Core/Identity/SignInService.h>
 #include <Corvane.Desktop/Settings/SettingsStore.h>
 #include <Corvane.Desktop/ViewModels/AccountViewModel.h>
+#include <fakes/FakeSignInService.h>
 #include <support/Accessibility.h>
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
@@ -13,15 +13,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <memory>
 
 using namespace Corvane::Core;
 using namespace Corvane::Core::Identity;
-using namespace std::chrono_literals;
 using Corvane::Desktop::Settings::DesktopSettings;
 using Corvane::Desktop::Settings::SettingsStore;
 using Corvane::Desktop::ViewModels::AccountViewModel;
+using Corvane::Fakes::FakeSignInService;
 
 namespace {
 
@@ -88,36 +87,6 @@ ApplicationWindow {
 )";
 
 const SignInAccount Jane{QStringLiteral("jane.doe@contoso.com"), QStringLiteral("72f988bf-86f1-41af-91ab-2d7cd011db47")};
-
-class FakeSignInService final : public ISignInService
-{
-public:
-    std::optional<SignInAccount> remembered;
-    bool hold = false;
-    std::exception_ptr signInFailure;
-    int signIns = 0;
-
-    QCoro::Task<std::shared_ptr<Diagnostics::DiagnosticCredential>> getCredentialAsync(bool, std::stop_token) override
-    {
-        throw Error(QStringLiteral("Not asked for in these tests."));
-        co_return std::shared_ptr<Diagnostics::DiagnosticCredential>();
-    }
-
-    QCoro::Task<SignInAccount> signInAsync(std::stop_token cancel) override
-    {
-        ++signIns;
-        while (hold)
-            co_await Async::delayAsync(5ms, cancel);
-        if (signInFailure)
-            std::rethrow_exception(signInFailure);
-        remembered = Jane;
-        co_return Jane;
-    }
-
-    QCoro::Task<std::optional<SignInAccount>> getAccountAsync(std::stop_token) override { co_return remembered; }
-
-    bool signOut() override { return std::exchange(remembered, std::nullopt).has_value(); }
-};
 
 } // namespace
 
@@ -229,6 +198,7 @@ private Q_SLOTS:
         m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("desktop.json")));
         m_settings->save(DesktopSettings());
         m_service = std::make_shared<FakeSignInService>();
+        m_service->next = Jane;
         m_vm = std::make_unique<AccountViewModel>(m_service, *m_settings);
         m_window = makeWindow(m_vm.get());
         QVERIFY(m_window);
