@@ -42,26 +42,16 @@ ApplicationWindow {
     }
 
     footer: StatusBar {
-        RowLayout {
-            anchors.fill: parent
-            spacing: 8
+        StatusBarButton {
+            text: "Assistant"
+            checkable: true
+            checked: true
+            iconData: CorvaneStyles.iconAssistant
+        }
 
-            Muted {
-                text: "Loaded 42 secrets from kv-contoso-prod"
-                Layout.fillWidth: true
-            }
-
-            StatusBarButton {
-                text: "Assistant"
-                checkable: true
-                checked: true
-                iconData: CorvaneStyles.iconAssistant
-            }
-
-            StatusBarButton {
-                text: "Dock"
-                iconData: CorvaneStyles.iconDock
-            }
+        StatusBarButton {
+            text: "Dock"
+            iconData: CorvaneStyles.iconDock
         }
     }
 
@@ -295,6 +285,16 @@ ApplicationWindow {
                         height: 48
                     }
                 }
+            }
+
+            // The status bar shows both (and the busy pointer is over the window).
+            BusyNote {
+                running: true
+                text: "Reading values from kv-contoso-prod..."
+            }
+
+            StatusNote {
+                text: "Loaded 42 secrets from kv-contoso-prod"
             }
 
             ErrorLine {

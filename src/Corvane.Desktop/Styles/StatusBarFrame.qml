@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.Desktop
 
-// The band at the foot of a window (busy state, status text, toggles), a faint
-// line above it; at least 28 high so it does not jump when its text goes.
+// The frame of the status bar at the foot of a window (busy state, status text,
+// toggles; see StatusBar), a faint line above it; at least 28 high so it does
+// not jump when its text goes.
 Pane {
     leftPadding: 12
     topPadding: 4 // 3 below a line of 1
