@@ -6,13 +6,18 @@ namespace Corvane::Core {
 
 QString CorvaneLinks::supportMail(const QString &subject)
 {
-    const QString link = QStringLiteral("mailto:") + QStringLiteral(CORVANE_SUPPORT_ADDRESS);
+    const QString link = QStringLiteral("mailto:") + supportAddress();
     const QString trimmed = subject.trimmed();
     if (trimmed.isEmpty())
         return link;
     // Everything but ASCII letters, digits and "-._~" is escaped from its UTF-8
     // bytes, so "&", "?" or "=" in a subject cannot add fields to the link.
     return link + QStringLiteral("?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(trimmed));
+}
+
+QString CorvaneLinks::supportAddress()
+{
+    return QStringLiteral(CORVANE_SUPPORT_ADDRESS);
 }
 
 } // namespace Corvane::Core

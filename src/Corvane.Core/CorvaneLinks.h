@@ -14,6 +14,9 @@ public:
     // subject unless the subject is blank. The address is a build setting
     // (CORVANE_SUPPORT_ADDRESS in the CMake cache).
     static QString supportMail(const QString &subject = {});
+
+    // The support address itself, as the about window shows it.
+    static QString supportAddress();
 };
 
 } // namespace Corvane::Core
