@@ -20,4 +20,14 @@ QString CorvaneLinks::supportAddress()
     return QStringLiteral(CORVANE_SUPPORT_ADDRESS);
 }
 
+QString CorvaneLinks::websiteDomain()
+{
+    return QStringLiteral(CORVANE_WEBSITE);
+}
+
+QString CorvaneLinks::website()
+{
+    return QStringLiteral("https://") + websiteDomain();
+}
+
 } // namespace Corvane::Core

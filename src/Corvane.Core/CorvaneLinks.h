@@ -17,6 +17,11 @@ public:
 
     // The support address itself, as the about window shows it.
     static QString supportAddress();
+
+    // The product's web site: its bare domain name (a build setting,
+    // CORVANE_WEBSITE in the CMake cache) and the HTTPS address it opens.
+    static QString websiteDomain();
+    static QString website();
 };
 
 } // namespace Corvane::Core

@@ -6,22 +6,14 @@
 #include "SignInRequiredException.h"
 #include "TokenCachePersistenceException.h"
 
+#include <Corvane.Core/AtomicFile.h>
 #include <Corvane.Core/Async/Cancellation.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <Corvane.Core/Error.h>
+#include <Corvane.Core/IOException.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QScopeGuard>
-#include <QUuid>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace Corvane::Core::Identity {
 
@@ -31,22 +23,6 @@ using Diagnostics::DiagnosticLog;
 namespace {
 
 const QString Category = QStringLiteral("SignIn");
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// Makes a rename inside the folder survive a power cut; a failure here leaves the
-// file complete, so it is not reported.
-void syncFolder(const QString &folder)
-{
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle >= 0) {
-        ::fsync(handle);
-        ::close(handle);
-    }
-}
 
 } // namespace
 
@@ -190,33 +166,12 @@ std::optional<AuthenticationRecord> SignInService::loadRecord() const
 // interrupted save leaves the previous record intact, and no temporary file stays.
 void SignInService::saveRecord(const AuthenticationRecord &record) const
 {
-    const QFileInfo target(m_recordPath);
-    const QString folder = target.absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder)));
-
-    const QString temporaryPath =
-        m_recordPath + u'.' + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    const auto removeTemporary = qScopeGuard([&] { QFile::remove(temporaryPath); });
-    const auto failed = [&](const QString &reason) {
-        return Error(QStringLiteral("Your sign-in could not be remembered in %1: %2")
-                         .arg(QDir::toNativeSeparators(m_recordPath), reason));
-    };
-
-    QFile temporary(temporaryPath);
-    if (!temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw failed(temporary.errorString());
-    const QByteArray json = record.toJson();
-    if (temporary.write(json) != json.size() || !temporary.flush())
-        throw failed(temporary.errorString());
-    if (::fsync(temporary.handle()) != 0)
-        throw failed(systemError(errno));
-    temporary.close();
-
-    // QFile::rename() refuses to replace a file; rename(2) replaces it atomically.
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(m_recordPath).constData()) != 0)
-        throw failed(systemError(errno));
-    syncFolder(folder);
+    try {
+        AtomicFile::write(m_recordPath, record.toJson());
+    } catch (const IOException &error) {
+        throw Error(QStringLiteral("Your sign-in could not be remembered: %1").arg(error.message()),
+                    std::current_exception());
+    }
 }
 
 SignInAccount SignInService::toAccount(const AuthenticationRecord &record)

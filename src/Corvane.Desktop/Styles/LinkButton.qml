@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+
+// A link that opens something outside the application (a web site, a mail): the
+// text in the accent colour, underlined while the pointer is over it.
+Button {
+    id: control
+
+    flat: true
+    padding: 0
+    background: null
+    contentItem: Label {
+        text: control.text
+        textFormat: Text.PlainText
+        color: control.Universal.accent
+        font.underline: control.hovered || control.visualFocus
+    }
+
+    Accessible.role: Accessible.Link
+    Accessible.name: text
+    // Qt 6.4's own press action reports success without clicking.
+    Accessible.onPressAction: clicked()
+}

@@ -1,0 +1,108 @@
+#include "OwnedWindow.h"
+
+#include <Corvane.Core/Error.h>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace Corvane::Desktop::Views {
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+} // namespace
+
+QQuickWindow *OwnedWindow::create(QWindow *owner, const QString &file, const QVariantMap &properties)
+{
+    QQmlEngine *engine = owner ? qmlEngine(owner) : nullptr;
+    if (!engine)
+        throw Core::InvalidOperationException(
+            QStringLiteral("The window cannot be shown: its owner was not made by the application's QML engine."));
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Corvane/Desktop/") + file));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window)
+        throw Core::InvalidOperationException(
+            QStringLiteral("The window %1 cannot be made: %2").arg(file, component.errorString()));
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    object.release();
+    return window;
+}
+
+void OwnedWindow::show(QWindow *window, QWindow *owner, Qt::WindowModality modality)
+{
+    window->setFlags(window->flags() | Qt::Dialog);
+    window->setModality(modality);
+    window->setTransientParent(owner);
+    centreOn(window, owner);
+    skipTaskbar(window);
+    window->show();
+    window->requestActivate();
+}
+
+void OwnedWindow::centreOn(QWindow *window, const QWindow *owner)
+{
+    // Without a window manager (and before one places it) a window would sit at
+    // the screen's corner.
+    const QRect area = owner ? owner->geometry()
+                             : (window->screen() ? window->screen()->availableGeometry() : QRect());
+    if (area.isEmpty())
+        return;
+    window->setPosition(area.x() + (area.width() - window->width()) / 2,
+                        area.y() + (area.height() - window->height()) / 2);
+}
+
+void OwnedWindow::skipTaskbar(QWindow *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const auto handle = xcb_window_t(window->winId());
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    const std::vector<xcb_atom_t> wanted{atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                         atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE)
+        return;
+
+    if (window->isVisible()) {
+        // A mapped window's state belongs to the window manager: ask it.
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = handle;
+        event.type = state;
+        event.data.data32[0] = 1; // _NET_WM_STATE_ADD
+        event.data.data32[1] = wanted[0];
+        event.data.data32[2] = wanted[1];
+        event.data.data32[3] = 1; // from an ordinary application
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+    } else {
+        // Before mapping the property is ours; Qt's own show merges its states into it.
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, handle, state, XCB_ATOM_ATOM, 32,
+                            uint32_t(wanted.size()), wanted.data());
+    }
+    xcb_flush(connection);
+}
+
+} // namespace Corvane::Desktop::Views
