@@ -5,6 +5,7 @@
 #include "LogsFolder.h"
 #include "ScreenErrors.h"
 #include "../ViewModels/CrashViewModel.h"
+#include "../Views/OwnedWindow.h"
 
 #include <Corvane.Core/Async/Spawn.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSaveFile>
@@ -106,30 +106,10 @@ bool isOwnerKind(const QWindow *window)
     return window->isVisible() && (type == Qt::Window || type == Qt::Dialog);
 }
 
-// The engine that makes the crash window: the owner's own, so the window shares
-// its modules and theme; one of the handler's when the owner is not from QML.
-QQmlEngine *engineFor(QWindow *owner)
-{
-    if (QQmlEngine *engine = qmlEngine(owner))
-        return engine;
-    static QPointer<QQmlEngine> spare;
-    if (!spare) {
-        spare = new QQmlEngine(QCoreApplication::instance());
-        spare->addImportPath(u"qrc:/"_s);
-    }
-    return spare;
-}
-
 struct DeleteLater
 {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
-
-QPoint centredOn(const QWindow *owner, QSize size)
-{
-    const QRect frame = owner->frameGeometry();
-    return frame.center() - QPoint(size.width() / 2, size.height() / 2);
-}
 
 } // namespace
 
@@ -215,23 +195,15 @@ QCoro::Task<void> CrashHandler::showAsync(QPointer<QWindow> owner, QString repor
         co_return;
     state.showing = true;
     try {
-        QQmlEngine *engine = engineFor(owner);
-        auto *viewModel = new CrashViewModel(state.appName, std::move(report), lastRun);
-        QQmlEngine::setObjectOwnership(viewModel, QQmlEngine::CppOwnership);
-        std::unique_ptr<CrashViewModel, DeleteLater> keptViewModel(viewModel);
-
-        QQmlComponent component(engine, QUrl(u"qrc:/Corvane/Desktop/Views/CrashWindow.qml"_s));
-        std::unique_ptr<QObject, DeleteLater> made(
-            component.createWithInitialProperties({{u"vm"_s, QVariant::fromValue(viewModel)}}));
-        auto *window = qobject_cast<QQuickWindow *>(made.get());
-        if (!window)
-            throw std::runtime_error(component.errorString().toStdString());
-
-        window->setTransientParent(owner);
-        window->setPosition(centredOn(owner, window->size()));
-        window->show();
-        while (made && window->isVisible())
-            co_await qCoro(window, &QWindow::visibleChanged);
+        std::unique_ptr<CrashViewModel, DeleteLater> viewModel(
+            new CrashViewModel(state.appName, std::move(report), lastRun));
+        QQmlEngine::setObjectOwnership(viewModel.get(), QQmlEngine::CppOwnership);
+        std::unique_ptr<QQuickWindow, DeleteLater> window(Views::OwnedWindow::create(
+            owner, u"Views/CrashWindow.qml"_s, {{u"vm"_s, QVariant::fromValue(viewModel.get())}}));
+        Views::OwnedWindow::show(window.get(), owner, Qt::WindowModal);
+        // The window is ours until this ends, so the wait always ends with its hiding.
+        while (window->isVisible())
+            co_await qCoro(window.get(), &QWindow::visibleChanged);
     } catch (...) {
         DiagnosticLog::error(u"Crash"_s, u"Showing the crash window"_s, std::current_exception());
     }
