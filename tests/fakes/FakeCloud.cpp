@@ -292,6 +292,11 @@ void FakeCloud::send(Connection *connection, FakeResponse response)
     if (response.close)
         connection->closeAfter = true;
     connection->socket->write(head(response));
+    if (response.stallAfter) {
+        // Stays pending until the client gives up and the connection drops.
+        connection->socket->write(response.body.left(*response.stallAfter));
+        return;
+    }
     if (response.trickle.count() <= 0 || response.body.isEmpty()) {
         connection->socket->write(response.body);
         finish(connection);

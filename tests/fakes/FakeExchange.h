@@ -52,6 +52,9 @@ struct FakeResponse
     std::chrono::milliseconds trickle{0};
     // Never answer; the connection stays open until the client gives up.
     bool hang = false;
+    // Send the head and this many bytes of the body, then nothing more, with the
+    // connection left open (a stream that stalls half-way).
+    std::optional<qsizetype> stallAfter;
     // Close the connection once the answer is out (with a Content-Length header
     // larger than the body: an answer cut off half-way).
     bool close = false;
@@ -71,6 +74,7 @@ struct FakeResponse
     FakeResponse &withLatency(std::chrono::milliseconds wait) { latency = wait; return *this; }
     FakeResponse &withTrickle(std::chrono::milliseconds gap) { trickle = gap; return *this; }
     FakeResponse &closing() { close = true; return *this; }
+    FakeResponse &stallingAfter(qsizetype bytes) { stallAfter = bytes; return *this; }
     FakeResponse &withHeader(const QByteArray &name, const QByteArray &value) { headers.set(name, value); return *this; }
 };
 

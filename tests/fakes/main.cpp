@@ -5,6 +5,7 @@
 #include "FakeCloud.h"
 #include "FakeKeyVault.h"
 #include "FakeLogAnalytics.h"
+#include "FakeProviders.h"
 #include "FakeResourceGraph.h"
 #include "FakeResourceManager.h"
 #include "FakeSignIn.h"
@@ -105,7 +106,13 @@ int main(int argc, char **argv)
         webApps.add(QStringLiteral("rg-demo-prod"), QStringLiteral("app-demo-api"));
         webApps.add(QStringLiteral("rg-demo"), QStringLiteral("app-demo-web"), std::nullopt, std::nullopt);
         webApps.add(QStringLiteral("rg-demo"), QStringLiteral("app-demo-web"), QStringLiteral("staging"));
+        // The assistant's two vendors, each on an origin of its own: point the
+        // assistant's endpoint at one of them.
+        FakeProviders providers(cloud);
         std::printf("%s\n", cloud.url().toString().toUtf8().constData());
+        std::fprintf(stderr, "Anthropic endpoint: %s\nOpenAI endpoint: %s\n",
+                     providers.url(FakeProviders::Vendor::Anthropic).toString().toUtf8().constData(),
+                     providers.url(FakeProviders::Vendor::OpenAI).toString().toUtf8().constData());
         std::fflush(stdout);
         return app.exec();
     } catch (const std::exception &error) {

@@ -43,6 +43,7 @@ private:
 
     Storage &storage();
     SecretMap readAll();
+    static SecretMap readItem(QByteArray &base64);
     void writeAll(const SecretMap &map);
 
     std::mutex m_lock;

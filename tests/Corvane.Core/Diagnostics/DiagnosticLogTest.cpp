@@ -3,6 +3,7 @@
 #include <Corvane.Core/Diagnostics/SecretScrubber.h>
 #include <Corvane.Core/Error.h>
 
+#include <support/Files.h>
 #include <support/TestMain.h>
 
 #include <QDir>
@@ -25,6 +26,8 @@ using Corvane::Core::Diagnostics::SecretScrubber;
 Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
+
+using CorvaneTest::contentOf;
 
 // The log is process-wide and reads its environment once, so the behaviours that
 // depend on a fresh process run in a child: this executable started again with
@@ -107,12 +110,6 @@ QProcessEnvironment childEnvironment(const QString &folder = {})
     environment.remove(QStringLiteral("CORVANE_DIAGNOSTICS"));
     environment.insert(QString::fromLatin1(childFolderVariable), folder);
     return environment;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The lines of a log file; every line, the last included, ends with a line feed.

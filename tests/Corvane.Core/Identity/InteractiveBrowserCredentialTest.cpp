@@ -11,6 +11,7 @@
 #include <Corvane.Core/Identity/TokenCachePersistenceException.h>
 #include <fakes/FakeAzure.h>
 #include <fakes/FakeSignIn.h>
+#include <support/Files.h>
 #include <support/TestMain.h>
 
 #include <QFile>
@@ -31,6 +32,8 @@ using namespace Corvane::Fakes;
 
 namespace {
 
+using CorvaneTest::contentOf;
+
 // Each run keeps its token in an item of its own: test processes run side by side
 // against one secret service.
 const QString CacheName = QStringLiteral("corvane-test-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -45,12 +48,6 @@ std::optional<QJsonObject> keptEntry()
     if (tool.exitCode() != 0)
         return std::nullopt;
     return QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool isListening(quint16 port)

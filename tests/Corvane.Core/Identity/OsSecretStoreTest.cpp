@@ -1,5 +1,6 @@
 #include <Corvane.Core/Identity/OsSecretStore.h>
 #include <Corvane.Core/Identity/SecureStoreUnavailableException.h>
+#include <support/SavedSecretsItem.h>
 #include <support/TestMain.h>
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <thread>
 
@@ -16,65 +18,16 @@ using namespace Corvane::Core::Identity;
 
 namespace {
 
-const QStringList ItemAttributes{QStringLiteral("Product"), QStringLiteral("Corvane"), QStringLiteral("Kind"),
-                                 QStringLiteral("Saved secrets")};
+using CorvaneTest::SavedSecretsItem::clearItem;
+using CorvaneTest::SavedSecretsItem::itemCount;
+using CorvaneTest::SavedSecretsItem::storedMap;
+using CorvaneTest::SavedSecretsItem::storedSecret;
+using CorvaneTest::SavedSecretsItem::storeSecret;
 
 const QString FixedMessage = QStringLiteral(
     "Corvane keeps your sign-in in the system's secure store, and it cannot be reached. On Linux, install and "
     "unlock a keyring such as gnome-keyring (libsecret), or use your az login instead: add --cli, or turn on "
     "Corvane: Use Azure CLI in VS Code.");
-
-// The keyring item as another client sees it, through the secret service's own tool.
-std::optional<QByteArray> storedSecret()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + ItemAttributes);
-    tool.waitForFinished();
-    if (tool.exitCode() != 0)
-        return std::nullopt;
-    return tool.readAllStandardOutput();
-}
-
-int itemCount()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("search"), QStringLiteral("--all")} + ItemAttributes);
-    tool.waitForFinished();
-    // One "[path]" line per item, on standard output or standard error by version.
-    const QByteArray listing = "\n" + tool.readAllStandardOutput() + tool.readAllStandardError();
-    return int(listing.count("\n["));
-}
-
-QJsonObject storedMap()
-{
-    const std::optional<QByteArray> secret = storedSecret();
-    if (!secret)
-        return {};
-    return QJsonDocument::fromJson(QByteArray::fromBase64(*secret)).object();
-}
-
-// Stores the item as this system would, schema name included (a later store then
-// replaces it rather than adding a second item beside it), or as another tool would.
-void storeSecret(const QByteArray &secret, bool withSchemaName = true)
-{
-    QStringList arguments{QStringLiteral("store"), QStringLiteral("--label=Corvane saved secrets")};
-    arguments += ItemAttributes;
-    if (withSchemaName)
-        arguments += QStringList{QStringLiteral("xdg:schema"), QStringLiteral("com.corvane.secrets")};
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), arguments);
-    tool.write(secret);
-    tool.closeWriteChannel();
-    tool.waitForFinished();
-    QCOMPARE(tool.exitCode(), 0);
-}
-
-void clearItem()
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("clear")} + ItemAttributes);
-    tool.waitForFinished();
-}
 
 } // namespace
 
@@ -180,6 +133,75 @@ private Q_SLOTS:
         QCOMPARE(store.get(QStringLiteral("a")), QStringLiteral("1"));
         QVERIFY(store.remove(QStringLiteral("a")));
         QCOMPARE(itemCount(), 0);
+    }
+
+    // Another tool's item with the same two attributes but no schema name sits
+    // beside ours: a save must leave one item holding every name, and reads must
+    // see both items' names whatever order the service lists them in.
+    void aForeignItemBecomesPartOfTheOneItem()
+    {
+        storeSecret(QByteArray("{\"a\":\"1\"}").toBase64(), false);
+        storeSecret(QByteArray("{\"b\":\"2\"}").toBase64());
+        QCOMPARE(itemCount(), 2);
+        for (int read = 0; read < 5; ++read) {
+            OsSecretStore fresh(folder());
+            QCOMPARE(fresh.get(QStringLiteral("a")), QStringLiteral("1"));
+            QCOMPARE(fresh.get(QStringLiteral("b")), QStringLiteral("2"));
+        }
+        OsSecretStore store(folder());
+        store.set(QStringLiteral("c"), QStringLiteral("3"));
+        QCOMPARE(itemCount(), 1);
+        QCOMPARE(storedMap(), (QJsonObject{{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+        QVERIFY(QFileInfo::exists(marker()));
+    }
+
+    void aSaveBesideOnlyAForeignItemUpdatesIt()
+    {
+        storeSecret(QByteArray("{\"a\":\"1\"}").toBase64(), false);
+        OsSecretStore store(folder());
+        store.set(QStringLiteral("a"), QStringLiteral("2"));
+        store.set(QStringLiteral("b"), QStringLiteral("3"));
+        QCOMPARE(itemCount(), 1);
+        QCOMPARE(storedMap(), (QJsonObject{{"a", "2"}, {"b", "3"}}));
+        QCOMPARE(OsSecretStore(folder()).get(QStringLiteral("a")), QStringLiteral("2"));
+    }
+
+    void removingFromTwoItemsLeavesOne()
+    {
+        storeSecret(QByteArray("{\"a\":\"1\"}").toBase64(), false);
+        storeSecret(QByteArray("{\"a\":\"1\",\"b\":\"2\"}").toBase64());
+        OsSecretStore store(folder());
+        QVERIFY(store.remove(QStringLiteral("a")));
+        QCOMPARE(itemCount(), 1);
+        QCOMPARE(storedMap(), (QJsonObject{{"b", "2"}}));
+        QCOMPARE(store.get(QStringLiteral("a")), std::nullopt);
+        QVERIFY(store.remove(QStringLiteral("b")));
+        QCOMPARE(itemCount(), 0);
+    }
+
+    // The service counts changes in whole seconds: the second item is stored a
+    // second later, and its value wins.
+    void theNewerItemWinsANameBothHold_data()
+    {
+        QTest::addColumn<bool>("foreignFirst");
+        QTest::newRow("foreign item older") << true;
+        QTest::newRow("our item older") << false;
+    }
+
+    void theNewerItemWinsANameBothHold()
+    {
+        QFETCH(bool, foreignFirst);
+        const QByteArray foreign = QByteArray("{\"k\":\"foreign\"}").toBase64();
+        const QByteArray ours = QByteArray("{\"k\":\"ours\"}").toBase64();
+        storeSecret(foreignFirst ? foreign : ours, !foreignFirst);
+        QThread::msleep(1100);
+        storeSecret(foreignFirst ? ours : foreign, foreignFirst);
+        const QString newer = foreignFirst ? QStringLiteral("ours") : QStringLiteral("foreign");
+        OsSecretStore store(folder());
+        QCOMPARE(store.get(QStringLiteral("k")), newer);
+        store.set(QStringLiteral("other"), QStringLiteral("x"));
+        QCOMPARE(itemCount(), 1);
+        QCOMPARE(storedMap(), (QJsonObject{{"k", newer}, {"other", "x"}}));
     }
 
     void unreadableDataIsLeftAlone_data()

@@ -6,6 +6,7 @@
 #include <Corvane.Core/Identity/SignInRequiredException.h>
 #include <Corvane.Core/Identity/SignInService.h>
 #include <Corvane.Core/Identity/TokenCachePersistenceException.h>
+#include <support/Files.h>
 #include <support/TestMain.h>
 
 #include <QDir>
@@ -17,6 +18,9 @@ using namespace Corvane::Core::Diagnostics;
 using namespace Corvane::Core::Identity;
 
 namespace {
+
+using CorvaneTest::contentOf;
+using CorvaneTest::writeFile;
 
 const QString Scope = QStringLiteral("https://management.azure.com/.default");
 
@@ -68,19 +72,6 @@ public:
         return credential;
     }
 };
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 QStringList temporaryFilesIn(const QString &folder)
 {
