@@ -68,11 +68,23 @@ QCoro::Task<bool> DialogService::confirmAsync(QString question, QString detail)
         owner, QStringLiteral("Dialogs/ConfirmWindow.qml"),
         {{QStringLiteral("question"), question}, {QStringLiteral("detail"), detail}}));
     QPointer<QQuickWindow> window = made.release();
-    Views::OwnedWindow::show(window, owner, Qt::WindowModal);
+    Views::OwnedWindow::show(window, topOf(owner), Qt::WindowModal);
+    m_open.append(window);
     const bool yes = co_await ClosingAwaiter{window};
+    m_open.removeAll(window);
     if (window)
         window->deleteLater();
     co_return yes;
+}
+
+QWindow *DialogService::topOf(QQuickWindow *owner) const
+{
+    for (auto it = m_open.crbegin(); it != m_open.crend(); ++it) {
+        QQuickWindow *open = *it;
+        if (open && open->isVisible() && owner->isAncestorOf(open))
+            return open;
+    }
+    return owner;
 }
 
 } // namespace Corvane::Desktop::Dialogs

@@ -2,9 +2,13 @@
 
 #include "IDialogService.h"
 
+#include <QList>
+#include <QPointer>
+
 #include <functional>
 
 class QQuickWindow;
+class QWindow;
 
 namespace Corvane::Desktop::Dialogs {
 
@@ -12,7 +16,9 @@ namespace Corvane::Desktop::Dialogs {
 // owner function is called anew for each question). With no window to ask over,
 // the answer is no and nothing is shown, so the change does not happen. Each
 // question gets a window of its own; the answer is awaited through the window's
-// closing, never through a nested event loop.
+// closing, never through a nested event loop. A question asked while another is
+// open over the same owner is stacked on that one: two window-modal windows of one
+// owner would block each other, and neither could be answered.
 class DialogService : public IDialogService
 {
 public:
@@ -23,7 +29,12 @@ public:
     QCoro::Task<bool> confirmAsync(QString question, QString detail) override;
 
 private:
+    // The newest open question over the owner, or the owner itself.
+    QWindow *topOf(QQuickWindow *owner) const;
+
     OwnerFunction m_owner;
+    // Questions still open, oldest first.
+    QList<QPointer<QQuickWindow>> m_open;
 };
 
 } // namespace Corvane::Desktop::Dialogs

@@ -3,6 +3,7 @@
 #include <Corvane.Core/Error.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -52,6 +53,11 @@ void OwnedWindow::show(QWindow *window, QWindow *owner, Qt::WindowModality modal
     window->setModality(modality);
     window->setTransientParent(owner);
     centreOn(window, owner);
+    // A window fitted to its content gets its final height only once its wrapped
+    // texts are laid out, after it is first shown: it stays centred meanwhile.
+    QObject::connect(window, &QWindow::heightChanged, window, [window, guard = QPointer<QWindow>(owner)] {
+        centreOn(window, guard);
+    });
     skipTaskbar(window);
     window->show();
     window->requestActivate();
