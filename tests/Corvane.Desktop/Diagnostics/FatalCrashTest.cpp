@@ -2,6 +2,7 @@
 #include <Corvane.Core/Diagnostics/ProgramInfo.h>
 #include <Corvane.Core/Error.h>
 #include <Corvane.Desktop/Diagnostics/CrashHandler.h>
+#include <Corvane.Desktop/Diagnostics/DiagnosticsSwitch.h>
 #include <Corvane.Desktop/Diagnostics/ScreenErrors.h>
 #include <support/TestMain.h>
 
@@ -19,6 +20,7 @@ using namespace Qt::StringLiterals;
 using Corvane::Core::Error;
 using Corvane::Core::Diagnostics::DiagnosticLog;
 using Corvane::Desktop::Diagnostics::CrashHandler;
+using Corvane::Desktop::Diagnostics::DiagnosticsSwitch;
 using Corvane::Desktop::Diagnostics::ScreenErrors;
 
 // Each way a process can die, run in a child process (this executable again,
@@ -47,6 +49,10 @@ int runChild(int argc, char **argv, const char *way)
         }).join();
     } else if (std::strcmp(way, "fatal") == 0) {
         qFatal("The connection broke: Server=db;Password=hunter2;");
+    } else if (std::strcmp(way, "segv-with-log") == 0) {
+        // The log turned on after start-up: the prepared report names it.
+        DiagnosticsSwitch::apply(true);
+        touchInvalidMemory();
     } else if (std::strcmp(way, "abort") == 0) {
         std::abort();
     } else if (std::strcmp(way, "screen") == 0) {
@@ -54,6 +60,28 @@ int runChild(int argc, char **argv, const char *way)
         ScreenErrors::report(u"Saving"_s, std::make_exception_ptr(Error(u"No window: password=hunter2"_s)));
     }
     return 3; // still alive: the test fails on this exit code
+}
+
+// Runs the child with its own data folder and waits, with a bound, for it to die.
+void runDyingChild(const QString &way, const QString &home)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, home);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    // The sanitizers' own handlers of these signals would report instead of ours.
+    environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+                                          u"handle_sigill=0:handle_abort=0"_s);
+    environment.insert(u"CORVANE_DIAGNOSTICS"_s, u"0"_s);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {u"--crash-child"_s, way});
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        QFAIL("the dying process hung");
+    }
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 }
 
 } // namespace
@@ -85,23 +113,9 @@ private Q_SLOTS:
         QTemporaryDir home;
         QVERIFY(home.isValid());
 
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_DATA_HOME"_s, home.path());
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        // The sanitizers' own handlers of these signals would report instead of ours.
-        environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
-                                              u"handle_sigill=0:handle_abort=0"_s);
-        environment.insert(u"CORVANE_DIAGNOSTICS"_s, u"0"_s);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {u"--crash-child"_s, way});
-        if (!child.waitForFinished(60000)) {
-            child.kill();
-            child.waitForFinished(5000);
-            QFAIL("the dying process hung");
-        }
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        runDyingChild(way, home.path());
+        if (QTest::currentTestFailed())
+            return;
 
         const QString logs = home.path() + u"/Corvane/logs"_s;
         const QStringList reports = QDir(logs).entryList({u"crash-*.log"_s}, QDir::Files);
@@ -144,15 +158,10 @@ private Q_SLOTS:
     void aSignalsReportTellsTheLocalTime()
     {
         QTemporaryDir home;
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_DATA_HOME"_s, home.path());
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0:handle_segv=0"_s);
-        child.setProcessEnvironment(environment);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        child.start(QCoreApplication::applicationFilePath(), {u"--crash-child"_s, u"segv"_s});
-        QVERIFY(child.waitForFinished(60000));
+        runDyingChild(u"segv"_s, home.path());
+        if (QTest::currentTestFailed())
+            return;
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
         const std::optional<QString> report = CrashHandler::takeLastCrash(home.path() + u"/Corvane/logs"_s);
@@ -161,6 +170,20 @@ private Q_SLOTS:
         const QDateTime parsed = QDateTime::fromString(when.left(19), u"yyyy-MM-dd HH:mm:ss"_s);
         QVERIFY2(parsed >= before && parsed <= after, qPrintable(when));
         QCOMPARE(when.mid(20), Corvane::Core::Diagnostics::ProgramInfo::utcOffset(parsed));
+    }
+
+    void aSignalsReportNamesTheLogTurnedOnLater()
+    {
+        QTemporaryDir home;
+        runDyingChild(u"segv-with-log"_s, home.path());
+        if (QTest::currentTestFailed())
+            return;
+        const QString logs = home.path() + u"/Corvane/logs"_s;
+        const QStringList logFiles = QDir(logs).entryList({u"FatalCrashTest-*.log"_s}, QDir::Files);
+        QCOMPARE(logFiles.size(), 1);
+        const std::optional<QString> report = CrashHandler::takeLastCrash(logs);
+        QVERIFY(report);
+        QCOMPARE(report->split(u'\n').at(4), u"Diagnostics log: "_s + logs + u'/' + logFiles.first());
     }
 
     void aMarkerPointingToAMissingReportIsDroppedQuietly()
