@@ -3,6 +3,7 @@
 #include "../CorvanePaths.h"
 #include "../Error.h"
 #include "../OrdinalIgnoreCase.h"
+#include "ProgramInfo.h"
 #include "SecretScrubber.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QSysInfo>
 
 #include <cxxabi.h>
 
@@ -73,64 +73,13 @@ QString fileStamp(const QDateTime &localTime)
         + QString::number(QCoreApplication::applicationPid());
 }
 
-// QDateTime formats have no "+01:00" style offset, so it is built here.
-QString utcOffset(const QDateTime &localTime)
-{
-    const int minutes = localTime.offsetFromUtc() / 60;
-    const int magnitude = std::abs(minutes);
-    return QString::asprintf("%c%02d:%02d", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
-}
-
-QString architectureName()
-{
-    static constexpr std::array<std::pair<const char *, const char *>, 8> names{{
-        {"x86_64", "X64"},
-        {"i386", "X86"},
-        {"arm64", "Arm64"},
-        {"arm", "Arm"},
-        {"riscv64", "RiscV64"},
-        {"s390x", "S390x"},
-        {"power64", "Ppc64le"},
-        {"loongarch64", "LoongArch64"},
-    }};
-    const QString qtName = QSysInfo::buildCpuArchitecture();
-    for (const auto &[qt, shown] : names) {
-        if (qtName == QLatin1StringView(qt))
-            return QString::fromLatin1(shown);
-    }
-    return qtName;
-}
-
-QString runtimeDescription()
-{
-#if defined(__clang__)
-    const QString compiler = u"Clang "_s + QString::fromLatin1(__clang_version__);
-#elif defined(__GNUC__)
-    const QString compiler = u"GCC "_s + QString::fromLatin1(__VERSION__);
-#else
-    const QString compiler = u"unknown compiler"_s;
-#endif
-    return u"Qt "_s + QString::fromLatin1(qVersion()) + u", "_s + compiler;
-}
-
-QString programVersion()
-{
-#ifdef CORVANE_VERSION
-    const QString version = QStringLiteral(CORVANE_VERSION);
-    if (!version.isEmpty())
-        return version;
-#endif
-    return u"unknown"_s;
-}
-
 QStringList header(const QDateTime &started)
 {
     return {
-        u"Corvane diagnostics log for "_s + entryProgramName() + u' ' + programVersion(),
-        u"Started "_s + started.toString(u"yyyy-MM-dd HH:mm:ss "_s) + utcOffset(started)
-            + u", process "_s + QString::number(QCoreApplication::applicationPid()),
-        u"System: "_s + QSysInfo::prettyProductName() + u" ("_s + architectureName() + u"), "_s
-            + runtimeDescription(),
+        u"Corvane diagnostics log for "_s + entryProgramName() + u' ' + ProgramInfo::versionOrUnknown(),
+        u"Started "_s + ProgramInfo::timeWithOffset(started) + u", process "_s
+            + QString::number(QCoreApplication::applicationPid()),
+        u"System: "_s + ProgramInfo::system(),
         u"Passwords, connection strings, tokens and row values are never written here. Times are UTC."_s,
     };
 }
@@ -340,7 +289,7 @@ std::optional<QString> DiagnosticLog::saveCrash(const QString &report, const std
     prune(dir, prefix, keptEarlierFiles);
 
     // The counter keeps two reports of one process apart within one millisecond.
-    const int number = state().crashCounter.fetch_add(1) + 1;
+    const int number = nextCrashNumber();
     const QString filePath = dir + u'/' + prefix + fileStamp(QDateTime::currentDateTime()) + u'-'
         + QString::number(number) + u".log"_s;
     QFile file(filePath);
@@ -348,6 +297,11 @@ std::optional<QString> DiagnosticLog::saveCrash(const QString &report, const std
         || !writeAll(file, scrubbed.toUtf8()))
         return std::nullopt;
     return filePath;
+}
+
+int DiagnosticLog::nextCrashNumber()
+{
+    return state().crashCounter.fetch_add(1) + 1;
 }
 
 bool DiagnosticLog::isAskedFor(const std::optional<QString> &value)

@@ -32,6 +32,10 @@ public:
     static std::optional<QString> saveCrash(const QString &report,
                                             const std::optional<QString> &folder = std::nullopt);
 
+    // The number of the next crash file of this process (1 for the first). Safe in
+    // a signal handler once the log has been used: one lock-free atomic add.
+    static int nextCrashNumber();
+
     static bool isAskedFor(const std::optional<QString> &value);
     static QString appName();
 

@@ -14,7 +14,22 @@ ScreenErrors::Handler &installed()
     return handler;
 }
 
+QCoro::Task<void> runReported(QCoro::Task<void> task, QString what)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        ScreenErrors::report(what, std::current_exception());
+    }
+}
+
 } // namespace
+
+void ScreenErrors::spawn(QCoro::Task<void> task, QString what)
+{
+    // Dropping the returned task detaches it; the coroutine runs on by itself.
+    runReported(std::move(task), std::move(what));
+}
 
 void ScreenErrors::report(const QString &what, std::exception_ptr error)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
 #include <exception>
@@ -22,6 +23,10 @@ public:
     ScreenErrors() = delete;
 
     static void report(const QString &what, std::exception_ptr error);
+
+    // Starts a task that the screen does not await (a click's handler that asks a
+    // picker or the file manager); whatever it throws is reported here.
+    static void spawn(QCoro::Task<void> task, QString what);
 
     // Replaces the handler; an empty one restores the logging default. Returns the
     // handler that was installed before, so a test can put it back.

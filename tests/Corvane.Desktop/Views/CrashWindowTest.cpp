@@ -1,0 +1,232 @@
+#include <Corvane.Core/CorvaneLinks.h>
+#include <Corvane.Core/Diagnostics/ProgramInfo.h>
+#include <Corvane.Core/Error.h>
+#include <Corvane.Desktop/Diagnostics/CrashHandler.h>
+#include <Corvane.Desktop/Diagnostics/LogsFolder.h>
+#include <Corvane.Desktop/Diagnostics/ScreenErrors.h>
+#include <support/Accessibility.h>
+#include <support/Desktop.h>
+#include <support/Screenshots.h>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+using Corvane::Core::CorvaneLinks;
+using Corvane::Core::Error;
+using Corvane::Core::Diagnostics::ProgramInfo;
+using Corvane::Desktop::Diagnostics::CrashHandler;
+using Corvane::Desktop::Diagnostics::LogsFolder;
+using Corvane::Desktop::Diagnostics::ScreenErrors;
+
+namespace {
+
+const QString AppName = u"Corvane Test"_s;
+
+QList<QQuickWindow *> visibleCrashWindows()
+{
+    QList<QQuickWindow *> found;
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (window->objectName() == u"CrashWindow"_s && window->isVisible())
+            found << qobject_cast<QQuickWindow *>(window);
+    return found;
+}
+
+QQuickWindow *theCrashWindow()
+{
+    const QList<QQuickWindow *> found = visibleCrashWindows();
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+template<typename T = QQuickItem>
+T *part(QQuickWindow *window, const QString &name)
+{
+    return window ? window->findChild<T *>(name) : nullptr;
+}
+
+void click(QQuickWindow *window, const QString &buttonName)
+{
+    QQuickItem *button = part(window, buttonName);
+    QVERIFY2(button, qPrintable(buttonName));
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+}
+
+QStringList crashFiles()
+{
+    return QDir(LogsFolder::path()).entryList({u"crash-*.log"_s}, QDir::Files);
+}
+
+} // namespace
+
+// The crash window as the user meets it: over the window in front after an error
+// the app survives, and over the main window at the start after one it did not.
+class CrashWindowTest : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void openedUrl(const QUrl &url) { m_opened << url; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The last run ended with a crash: its report and the marker are there.
+        CrashHandler::save(AppName, u"Corvane::Core::Error: The last run broke"_s, false);
+        QVERIFY(QFile::exists(CrashHandler::lastCrashFile()));
+
+        m_engine = CorvaneTest::makeEngine();
+        m_main.reset(CorvaneTest::createFromQml<QQuickWindow>(
+            *m_engine, "import QtQuick\nWindow { width: 900; height: 700; title: \"Main\" }"));
+        QVERIFY(m_main);
+        CrashHandler::attach(AppName, [this] { return m_main.get(); });
+        QDesktopServices::setUrlHandler(u"mailto"_s, this, "openedUrl");
+        QDesktopServices::setUrlHandler(u"file"_s, this, "openedUrl");
+    }
+
+    void theLastRunsCrashShowsOnceTheMainWindowIsOpen()
+    {
+        QTest::qWait(50); // the check posted at start-up has run: the main window is not open yet
+        QVERIFY(visibleCrashWindows().isEmpty());
+        QVERIFY(QFile::exists(CrashHandler::lastCrashFile()));
+
+        m_main->show();
+        QTRY_VERIFY(theCrashWindow());
+        QQuickWindow *window = theCrashWindow();
+        QCOMPARE(window->transientParent(), m_main.get());
+        QCOMPARE(window->title(), AppName);
+        QCOMPARE(part(window, u"heading"_s)->property("text").toString(),
+                 AppName + u" closed unexpectedly last time"_s);
+        QCOMPARE(part(window, u"note"_s)->property("text").toString(),
+                 u"Here is what happened. To help us fix it, copy the details and send them to "_s
+                     + CorvaneLinks::supportAddress() + u'.');
+        QVERIFY(part(window, u"details"_s)->property("text").toString().contains(u"The last run broke"_s));
+        QVERIFY(!QFile::exists(CrashHandler::lastCrashFile()));
+
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!CrashHandler::isShowing());
+
+        // Taken once: the next start shows nothing.
+        CrashHandler::showLastCrashWhenOpen();
+        QTest::qWait(50);
+        QVERIFY(visibleCrashWindows().isEmpty());
+    }
+
+    void aScreenErrorIsShownAndTheAppGoesOn()
+    {
+        const QStringList before = crashFiles();
+        ScreenErrors::report(u"Saving the settings"_s,
+                             std::make_exception_ptr(Error(u"The store refused: Server=db;Password=hunter2;"_s)));
+
+        QQuickWindow *window = theCrashWindow();
+        QVERIFY(window);
+        QCOMPARE(window->transientParent(), m_main.get());
+        QCOMPARE(window->modality(), Qt::WindowModal);
+        QCOMPARE(part(window, u"heading"_s)->property("text").toString(),
+                 AppName + u" hit a problem it did not expect"_s);
+        QCOMPARE(part(window, u"note"_s)->property("text").toString(),
+                 u"You can keep working, but if something looks wrong, close the app and open it again. "
+                 u"To help us fix it, copy the details and send them to "_s
+                     + CorvaneLinks::supportAddress() + u'.');
+        const QString report = part(window, u"details"_s)->property("text").toString();
+        QVERIFY(report.contains(u"\nWhere: the screen's thread; the app kept going\n"_s));
+        QVERIFY(report.contains(u"Password=***"_s));
+        QVERIFY(!report.contains(u"hunter2"_s));
+        QCOMPARE(crashFiles().size(), before.size() + 1);
+        QVERIFY(!QFile::exists(CrashHandler::lastCrashFile()));
+
+        // A second error while the window is open: saved, not shown again.
+        ScreenErrors::report(u"Saving the settings"_s, std::make_exception_ptr(Error(u"Again"_s)));
+        QCOMPARE(crashFiles().size(), before.size() + 2);
+        QTest::qWait(50);
+        QCOMPARE(visibleCrashWindows().size(), 1);
+
+        CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(window, u"crash-window"_s));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(window));
+
+        // Copy details: the scrubbed report on the desktop's clipboard.
+        QGuiApplication::clipboard()->clear();
+        click(window, u"copyButton"_s);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), report);
+        QCOMPARE(part(window, u"status"_s)->property("text").toString(), u"Copied."_s);
+
+        // Email support: the mail program, with the name and version as subject.
+        m_opened.clear();
+        click(window, u"emailButton"_s);
+        QTRY_COMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().toString(QUrl::FullyEncoded),
+                 CorvaneLinks::supportMail(AppName + u' ' + ProgramInfo::versionOrUnknown() + u" crash"_s));
+        QVERIFY(m_opened.first().toString(QUrl::FullyEncoded).endsWith(u"%20crash"_s));
+
+        // Open logs folder: the file manager, on the logs folder.
+        m_opened.clear();
+        click(window, u"logsButton"_s);
+        QTRY_COMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first(), QUrl::fromLocalFile(LogsFolder::path()));
+
+        click(window, u"closeButton"_s);
+        QTRY_VERIFY(!CrashHandler::isShowing());
+        QVERIFY(visibleCrashWindows().isEmpty());
+        QVERIFY(m_main->isVisible());
+    }
+
+    // "Close" is both the default and the cancel button.
+    void enterAndEscapeClose_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void enterAndEscapeClose()
+    {
+        QFETCH(int, key);
+        ScreenErrors::report(u"Doing"_s, std::make_exception_ptr(Error(u"Boom"_s)));
+        QQuickWindow *window = theCrashWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        // Also with the details box focused.
+        part(window, u"details"_s)->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key(key));
+        QTRY_VERIFY(!CrashHandler::isShowing());
+    }
+
+    // Long lines stay whole and scroll sideways.
+    void longLinesScrollInsteadOfWrapping()
+    {
+        ScreenErrors::report(u"Doing"_s, std::make_exception_ptr(Error(QString(400, u'x'))));
+        QQuickWindow *window = theCrashWindow();
+        QVERIFY(window);
+        QQuickItem *view = part(window, u"detailsView"_s);
+        QQuickItem *details = part(window, u"details"_s);
+        QVERIFY(details->property("contentWidth").toReal() > view->width());
+        QVERIFY(details->implicitHeight() > 0);
+        const QString text = details->property("text").toString();
+        QVERIFY(text.contains(QString(400, u'x')));
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!CrashHandler::isShowing());
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(u"mailto"_s);
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+        m_main.reset();
+        QTest::qWait(10); // windows given to deleteLater go now
+        m_engine.reset();
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_main;
+    QList<QUrl> m_opened;
+};
+
+CORVANE_DESKTOP_TEST_MAIN(CrashWindowTest)
+#include "CrashWindowTest.moc"
