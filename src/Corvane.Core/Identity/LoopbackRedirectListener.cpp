@@ -6,6 +6,7 @@
 #include <Corvane.Core/Error.h>
 #include <Corvane.Core/Http/HttpStatus.h>
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -37,7 +38,10 @@ void answer(QTcpSocket *socket, int status, const QByteArray &contentType, const
     head += "Referrer-Policy: no-referrer\r\n";
     head += "Connection: close\r\n\r\n";
     socket->disconnect(); // no more reads
-    socket->setParent(nullptr);
+    // The answer may still be on its way when the listener goes: the socket then
+    // belongs to the application until it closes or lingers too long (and goes
+    // with the application at the latest).
+    socket->setParent(QCoreApplication::instance());
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(LingerLimit, socket, &QObject::deleteLater);
     socket->write(head + body);
