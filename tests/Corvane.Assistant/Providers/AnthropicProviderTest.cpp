@@ -34,6 +34,13 @@ FakeEvent frame(QByteArray data, std::optional<QByteArray> name = std::nullopt)
     return FakeEvent{std::move(name), std::move(data)};
 }
 
+QCoro::Task<void> stopAt(std::stop_source *stop, QStringList *pieces, QString piece)
+{
+    pieces->append(std::move(piece));
+    stop->request_stop();
+    co_return;
+}
+
 } // namespace
 
 class AnthropicProviderTest : public QObject
@@ -293,6 +300,21 @@ private Q_SLOTS:
                                                                        {said(AssistantRole::User, QStringLiteral("Hi"))},
                                                                        {}, failingCallback(&calls))));
         QCOMPARE(calls, 1);
+    }
+
+    void aStopDuringTheTextCallbackEndsTheReading()
+    {
+        script(FakeProviders::anthropicText({QStringLiteral("one"), QStringLiteral("two")}));
+        std::stop_source stop;
+        QStringList pieces;
+        const IAssistantProvider::TextCallback onText = [&stop, &pieces](QString piece) {
+            return stopAt(&stop, &pieces, std::move(piece));
+        };
+        QVERIFY_THROWS_EXCEPTION(Corvane::Core::OperationCanceledException,
+                                 CorvaneTest::wait(m_provider.askAsync(settings(), Key, QString(),
+                                                                       {said(AssistantRole::User, QStringLiteral("Hi"))},
+                                                                       {}, onText, stop.get_token())));
+        QCOMPARE(pieces, QStringList{QStringLiteral("one")});
     }
 
     void aRefusedKeyIsNamedAndMasked()
