@@ -4,10 +4,9 @@
 #include "ProviderHttp.h"
 #include "ProviderJson.h"
 #include "SseReader.h"
+#include "StreamedReply.h"
 
 #include <Corvane.Core/OrdinalIgnoreCase.h>
-
-#include <map>
 
 namespace Corvane::Assistant::Providers {
 
@@ -102,7 +101,7 @@ class AnswerReader
 {
 public:
     AnswerReader(QString model, QString key)
-        : m_model(std::move(model)), m_key(std::move(key)) {}
+        : m_answer(std::move(model)), m_key(std::move(key)) {}
 
     // Takes one event; answers the piece of answer text it carried, empty when none.
     QString apply(const SseEvent &event)
@@ -117,41 +116,41 @@ public:
             const json *block = ProviderJson::member(data, "content_block");
             if (block && Json::stringMember(*block, "type") == QLatin1String("tool_use")) {
                 const qint32 index = ProviderJson::int32(ProviderJson::required(data, "index"), "index");
-                m_tools[index] = ToolBlock{ProviderJson::requiredText(*block, "id"),
-                                           ProviderJson::requiredText(*block, "name"), QString()};
+                m_answer.calls[index] = StreamedReply::Call{ProviderJson::requiredText(*block, "id"),
+                                                            ProviderJson::requiredText(*block, "name"), QString()};
             }
         } else if (*type == QLatin1String("content_block_delta")) {
             const json *delta = ProviderJson::member(data, "delta");
             const std::optional<QString> kind = delta ? Json::stringMember(*delta, "type") : std::nullopt;
             if (kind == QLatin1String("input_json_delta")) {
                 const qint32 index = ProviderJson::int32(ProviderJson::required(data, "index"), "index");
-                const auto block = m_tools.find(index);
-                if (block != m_tools.end()) {
+                const auto block = m_answer.calls.find(index);
+                if (block != m_answer.calls.end()) {
                     if (const std::optional<QString> part = Json::stringMember(*delta, "partial_json"))
-                        block->second.input += *part;
+                        block->second.arguments += *part;
                 }
             } else if (kind == QLatin1String("text_delta")) {
                 const QString piece = ProviderJson::requiredText(*delta, "text");
-                m_text += piece;
+                m_answer.text += piece;
                 return piece;
             }
         } else if (*type == QLatin1String("message_start")) {
             if (const json *message = ProviderJson::member(data, "message")) {
                 if (std::optional<QString> model = ProviderJson::optionalText(*message, "model"))
-                    m_model = std::move(*model);
+                    m_answer.model = std::move(*model);
                 if (const json *usage = ProviderJson::object(*message, "usage")) {
                     if (const json *tokens = ProviderJson::member(*usage, "input_tokens"))
-                        m_inputTokens = ProviderJson::int32(*tokens, "input_tokens");
+                        m_answer.inputTokens = ProviderJson::int32(*tokens, "input_tokens");
                 }
             }
         } else if (*type == QLatin1String("message_delta")) {
             if (const json *delta = ProviderJson::member(data, "delta")) {
                 if (std::optional<QString> reason = Json::stringMember(*delta, "stop_reason"))
-                    m_stopReason = std::move(reason);
+                    m_answer.stopReason = std::move(reason);
             }
             if (const json *usage = ProviderJson::object(data, "usage")) {
                 if (const json *tokens = ProviderJson::member(*usage, "output_tokens"))
-                    m_outputTokens = ProviderJson::int32(*tokens, "output_tokens");
+                    m_answer.outputTokens = ProviderJson::int32(*tokens, "output_tokens");
             }
         } else if (*type == QLatin1String("error")) {
             throw AssistantException(QStringLiteral("Anthropic stopped the answer: ")
@@ -161,39 +160,10 @@ public:
         return QString();
     }
 
-    AssistantReply reply() const
-    {
-        AssistantReply reply;
-        reply.text = m_text;
-        reply.model = m_model;
-        reply.inputTokens = m_inputTokens;
-        reply.outputTokens = m_outputTokens;
-        reply.stopReason = m_stopReason;
-        reply.refused = m_stopReason == QLatin1String("refusal");
-        if (!m_tools.empty()) {
-            QList<AssistantCall> calls;
-            for (const auto &[index, block] : m_tools)
-                calls.append(AssistantCall{block.id, block.name,
-                                           block.input.isEmpty() ? QStringLiteral("{}") : block.input});
-            reply.calls = std::move(calls);
-        }
-        return reply;
-    }
+    AssistantReply reply() const { return m_answer.reply(QLatin1String("refusal")); }
 
 private:
-    struct ToolBlock
-    {
-        QString id;
-        QString name;
-        QString input; // the JSON pieces as they came, unchecked
-    };
-
-    QString m_text;
-    QString m_model;
-    qint32 m_inputTokens = 0;
-    qint32 m_outputTokens = 0;
-    std::optional<QString> m_stopReason;
-    std::map<qint32, ToolBlock> m_tools; // by block index, so calls come out in index order
+    StreamedReply m_answer;
     QString m_key;
 };
 

@@ -4,8 +4,7 @@
 #include "ProviderHttp.h"
 #include "ProviderJson.h"
 #include "SseReader.h"
-
-#include <map>
+#include "StreamedReply.h"
 
 namespace Corvane::Assistant::Providers {
 
@@ -107,7 +106,7 @@ class AnswerReader
 {
 public:
     AnswerReader(QString model, QString key)
-        : m_model(std::move(model)), m_key(std::move(key)) {}
+        : m_answer(std::move(model)), m_key(std::move(key)) {}
 
     // Takes one chunk; answers the piece of answer text it carried, empty when none.
     QString apply(const SseEvent &event)
@@ -117,12 +116,12 @@ public:
             throw AssistantException(QStringLiteral("OpenAI stopped the answer: ")
                                      + ProviderHttp::errorMessage(event.data, m_key));
         if (std::optional<QString> model = Json::stringMember(chunk, "model"))
-            m_model = std::move(*model);
+            m_answer.model = std::move(*model);
         if (const json *usage = ProviderJson::object(chunk, "usage")) {
             if (const json *tokens = ProviderJson::member(*usage, "prompt_tokens"))
-                m_inputTokens = ProviderJson::int32(*tokens, "prompt_tokens");
+                m_answer.inputTokens = ProviderJson::int32(*tokens, "prompt_tokens");
             if (const json *tokens = ProviderJson::member(*usage, "completion_tokens"))
-                m_outputTokens = ProviderJson::int32(*tokens, "completion_tokens");
+                m_answer.outputTokens = ProviderJson::int32(*tokens, "completion_tokens");
         }
         const json *choices = ProviderJson::array(chunk, "choices");
         if (!choices || choices->empty())
@@ -135,7 +134,7 @@ public:
         if (delta) {
             if (std::optional<QString> content = Json::stringMember(*delta, "content")) {
                 piece = std::move(*content);
-                m_text += piece;
+                m_answer.text += piece;
             }
             if (const json *toolCalls = ProviderJson::array(*delta, "tool_calls")) {
                 for (const json &element : *toolCalls)
@@ -143,44 +142,20 @@ public:
             }
         }
         if (std::optional<QString> reason = Json::stringMember(choice, "finish_reason"))
-            m_finishReason = std::move(reason);
+            m_answer.stopReason = std::move(reason);
         return piece;
     }
 
-    AssistantReply reply() const
-    {
-        AssistantReply reply;
-        reply.text = m_text;
-        reply.model = m_model;
-        reply.inputTokens = m_inputTokens;
-        reply.outputTokens = m_outputTokens;
-        reply.stopReason = m_finishReason;
-        reply.refused = m_finishReason == QLatin1String("content_filter");
-        if (!m_calls.empty()) {
-            QList<AssistantCall> calls;
-            for (const auto &[index, call] : m_calls)
-                calls.append(AssistantCall{call.id, call.name,
-                                           call.arguments.isEmpty() ? QStringLiteral("{}") : call.arguments});
-            reply.calls = std::move(calls);
-        }
-        return reply;
-    }
+    AssistantReply reply() const { return m_answer.reply(QLatin1String("content_filter")); }
 
 private:
-    struct Call
-    {
-        QString id;
-        QString name;
-        QString arguments; // the pieces as they came, unchecked
-    };
-
     // One tool-call delta: the first names the call, the later ones add pieces of
     // its arguments. A delta without an index is a call of its own, after those so far.
     void applyToolCall(const json &element)
     {
         const json *given = ProviderJson::member(element, "index");
-        const qint32 index = given ? ProviderJson::int32(*given, "index") : qint32(m_calls.size());
-        Call &call = m_calls[index];
+        const qint32 index = given ? ProviderJson::int32(*given, "index") : qint32(m_answer.calls.size());
+        StreamedReply::Call &call = m_answer.calls[index];
         if (std::optional<QString> id = Json::stringMember(element, "id"))
             call.id = std::move(*id);
         if (const json *function = ProviderJson::member(element, "function")) {
@@ -191,12 +166,7 @@ private:
         }
     }
 
-    QString m_text;
-    QString m_model;
-    qint32 m_inputTokens = 0;
-    qint32 m_outputTokens = 0;
-    std::optional<QString> m_finishReason;
-    std::map<qint32, Call> m_calls; // by call index, so calls come out in index order
+    StreamedReply m_answer;
     QString m_key;
 };
 

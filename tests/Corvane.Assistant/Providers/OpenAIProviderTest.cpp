@@ -14,14 +14,6 @@ namespace {
 
 const QString Gpt = QStringLiteral("gpt-5");
 
-std::vector<json> joined(std::initializer_list<std::vector<json>> parts)
-{
-    std::vector<json> all;
-    for (const auto &part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 json content(const QString &text)
 {
     return FakeProviders::openAIChunk({{"content", text}});

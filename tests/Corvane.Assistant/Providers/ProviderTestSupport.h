@@ -144,6 +144,15 @@ inline QList<AssistantAction> twoActions()
             AssistantAction{QStringLiteral("select_secret"), QStringLiteral("Opens a secret."), QString(), true}};
 }
 
+// Scripted events one after the other.
+inline std::vector<nlohmann::ordered_json> joined(std::initializer_list<std::vector<nlohmann::ordered_json>> parts)
+{
+    std::vector<nlohmann::ordered_json> all;
+    for (const auto &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 // A model as one line: id, name and release time in UTC ("-" when none).
 inline QString describe(const AssistantModel &model)
 {
