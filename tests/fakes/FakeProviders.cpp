@@ -122,20 +122,49 @@ FakeResponse FakeProviders::anthropicEvents(const std::vector<nlohmann::ordered_
     return stream(eventStream(frames));
 }
 
+nlohmann::ordered_json FakeProviders::anthropicStart(const QString &model, int inputTokens)
+{
+    return {{"type", "message_start"},
+            {"message",
+             {{"id", "msg_fake"},
+              {"type", "message"},
+              {"role", "assistant"},
+              {"model", model},
+              {"content", nlohmann::ordered_json::array()},
+              {"stop_reason", nullptr},
+              {"usage", {{"input_tokens", inputTokens}, {"output_tokens", 1}}}}}};
+}
+
+std::vector<nlohmann::ordered_json> FakeProviders::anthropicEnd(const QString &stopReason, int outputTokens)
+{
+    return {{{"type", "message_delta"},
+             {"delta", {{"stop_reason", stopReason}, {"stop_sequence", nullptr}}},
+             {"usage", {{"output_tokens", outputTokens}}}},
+            {{"type", "message_stop"}}};
+}
+
+std::vector<nlohmann::ordered_json> FakeProviders::anthropicToolUse(int index, const QString &id, const QString &name,
+                                                                    const QStringList &inputPieces)
+{
+    std::vector<nlohmann::ordered_json> events;
+    events.push_back({{"type", "content_block_start"},
+                      {"index", index},
+                      {"content_block",
+                       {{"type", "tool_use"}, {"id", id}, {"name", name}, {"input", nlohmann::ordered_json::object()}}}});
+    for (const QString &piece : inputPieces)
+        events.push_back({{"type", "content_block_delta"},
+                          {"index", index},
+                          {"delta", {{"type", "input_json_delta"}, {"partial_json", piece}}}});
+    events.push_back({{"type", "content_block_stop"}, {"index", index}});
+    return events;
+}
+
 std::vector<nlohmann::ordered_json> FakeProviders::anthropicText(const QStringList &pieces, const QString &model,
                                                                  const QString &stopReason, int inputTokens,
                                                                  int outputTokens)
 {
     std::vector<nlohmann::ordered_json> events;
-    events.push_back({{"type", "message_start"},
-                      {"message",
-                       {{"id", "msg_fake"},
-                        {"type", "message"},
-                        {"role", "assistant"},
-                        {"model", model},
-                        {"content", nlohmann::ordered_json::array()},
-                        {"stop_reason", nullptr},
-                        {"usage", {{"input_tokens", inputTokens}, {"output_tokens", 1}}}}}});
+    events.push_back(anthropicStart(model, inputTokens));
     events.push_back({{"type", "content_block_start"},
                       {"index", 0},
                       {"content_block", {{"type", "text"}, {"text", ""}}}});
@@ -145,10 +174,8 @@ std::vector<nlohmann::ordered_json> FakeProviders::anthropicText(const QStringLi
                           {"index", 0},
                           {"delta", {{"type", "text_delta"}, {"text", piece}}}});
     events.push_back({{"type", "content_block_stop"}, {"index", 0}});
-    events.push_back({{"type", "message_delta"},
-                      {"delta", {{"stop_reason", stopReason}, {"stop_sequence", nullptr}}},
-                      {"usage", {{"output_tokens", outputTokens}}}});
-    events.push_back({{"type", "message_stop"}});
+    for (auto &event : anthropicEnd(stopReason, outputTokens))
+        events.push_back(std::move(event));
     return events;
 }
 
@@ -161,26 +188,44 @@ FakeResponse FakeProviders::openAIChunks(const std::vector<nlohmann::ordered_jso
     return stream(eventStream(frames));
 }
 
+nlohmann::ordered_json FakeProviders::openAIChunk(nlohmann::ordered_json delta,
+                                                  const std::optional<QString> &finishReason, const QString &model)
+{
+    nlohmann::ordered_json choice{{"index", 0}, {"delta", std::move(delta)}};
+    choice["finish_reason"] = finishReason ? nlohmann::ordered_json(*finishReason) : nlohmann::ordered_json(nullptr);
+    return {{"id", "chatcmpl-fake"},
+            {"object", "chat.completion.chunk"},
+            {"created", 1767225600},
+            {"model", model},
+            {"choices", nlohmann::ordered_json::array({std::move(choice)})}};
+}
+
+std::vector<nlohmann::ordered_json> FakeProviders::openAIToolCall(int index, const QString &id, const QString &name,
+                                                                  const QStringList &argumentPieces)
+{
+    std::vector<nlohmann::ordered_json> chunks;
+    chunks.push_back(openAIChunk({{"tool_calls",
+                                   nlohmann::ordered_json::array({{{"index", index},
+                                                                   {"id", id},
+                                                                   {"type", "function"},
+                                                                   {"function", {{"name", name}, {"arguments", ""}}}}})}}));
+    for (const QString &piece : argumentPieces)
+        chunks.push_back(openAIChunk(
+            {{"tool_calls", nlohmann::ordered_json::array({{{"index", index}, {"function", {{"arguments", piece}}}}})}}));
+    return chunks;
+}
+
 std::vector<nlohmann::ordered_json> FakeProviders::openAIText(const QStringList &pieces, const QString &model,
                                                               const QString &finishReason, int promptTokens,
                                                               int completionTokens)
 {
-    const auto chunk = [&model](nlohmann::ordered_json choices) {
-        return nlohmann::ordered_json{{"id", "chatcmpl-fake"},
-                                      {"object", "chat.completion.chunk"},
-                                      {"created", 1767225600},
-                                      {"model", model},
-                                      {"choices", std::move(choices)}};
-    };
     std::vector<nlohmann::ordered_json> chunks;
-    chunks.push_back(chunk(nlohmann::ordered_json::array(
-        {{{"index", 0}, {"delta", {{"role", "assistant"}, {"content", ""}}}, {"finish_reason", nullptr}}})));
+    chunks.push_back(openAIChunk({{"role", "assistant"}, {"content", ""}}, std::nullopt, model));
     for (const QString &piece : pieces)
-        chunks.push_back(chunk(nlohmann::ordered_json::array(
-            {{{"index", 0}, {"delta", {{"content", piece}}}, {"finish_reason", nullptr}}})));
-    chunks.push_back(chunk(nlohmann::ordered_json::array(
-        {{{"index", 0}, {"delta", nlohmann::ordered_json::object()}, {"finish_reason", finishReason}}})));
-    nlohmann::ordered_json usage = chunk(nlohmann::ordered_json::array());
+        chunks.push_back(openAIChunk({{"content", piece}}, std::nullopt, model));
+    chunks.push_back(openAIChunk(nlohmann::ordered_json::object(), finishReason, model));
+    nlohmann::ordered_json usage = openAIChunk(nlohmann::ordered_json::object(), std::nullopt, model);
+    usage["choices"] = nlohmann::ordered_json::array();
     usage["usage"] = {{"prompt_tokens", promptTokens},
                       {"completion_tokens", completionTokens},
                       {"total_tokens", promptTokens + completionTokens}};
@@ -246,10 +291,14 @@ FakeResponse FakeProviders::models(Vendor vendor, const FakeRequest &request) co
     const nlohmann::ordered_json &data = m_vendors.at(vendor).models;
     if (vendor == Vendor::OpenAI)
         return FakeResponse::json(200, {{"object", "list"}, {"data", data}});
+    // Lists in tests may hold odd elements: an id is quoted only when there is one.
+    const auto idOf = [](const nlohmann::ordered_json &element) {
+        return element.is_object() && element.contains("id") ? element["id"] : nlohmann::ordered_json(nullptr);
+    };
     return FakeResponse::json(200, {{"data", data},
                                     {"has_more", false},
-                                    {"first_id", data.empty() ? nullptr : data.front()["id"]},
-                                    {"last_id", data.empty() ? nullptr : data.back()["id"]}});
+                                    {"first_id", data.empty() ? nullptr : idOf(data.front())},
+                                    {"last_id", data.empty() ? nullptr : idOf(data.back())}});
 }
 
 } // namespace Corvane::Fakes

@@ -12,6 +12,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace Corvane::Assistant::Providers {
 
 using Core::Http::HttpClient;
@@ -191,6 +193,17 @@ QList<QList<AssistantMessage>> ProviderHttp::turns(const QList<AssistantMessage>
     if (!current.isEmpty())
         turns.append(current);
     return turns;
+}
+
+void ProviderHttp::sortModels(QList<AssistantModel> &models)
+{
+    std::stable_sort(models.begin(), models.end(), [](const AssistantModel &a, const AssistantModel &b) {
+        if (a.released.has_value() != b.released.has_value())
+            return a.released.has_value();
+        if (a.released && *a.released != *b.released)
+            return *a.released > *b.released;
+        return a.id < b.id;
+    });
 }
 
 } // namespace Corvane::Assistant::Providers

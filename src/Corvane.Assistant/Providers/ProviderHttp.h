@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../AssistantMessage.h"
+#include "../AssistantModel.h"
 
 #include <Corvane.Core/Http/HttpClient.h>
 #include <Corvane.Core/Json.h>
@@ -63,6 +64,10 @@ public:
     // The conversation grouped as both wire formats send it: every User and every
     // Assistant message on its own, and each run of Action or of Result messages together.
     static QList<QList<AssistantMessage>> turns(const QList<AssistantMessage> &messages);
+
+    // A model list in the order the settings show it: newest first, undated
+    // models last, ties by id (ordinal).
+    static void sortModels(QList<AssistantModel> &models);
 };
 
 } // namespace Corvane::Assistant::Providers
