@@ -24,14 +24,6 @@ namespace {
 const QString NotSetUp = QStringLiteral(
     "The assistant is not set up. Pick a provider and a model, and save its key, with: corvane assistant setup");
 
-QList<AssistantRole> roles(const QList<AssistantMessage> &messages)
-{
-    QList<AssistantRole> out;
-    for (const AssistantMessage &message : messages)
-        out.append(message.role);
-    return out;
-}
-
 AssistantRequest asking(QList<AssistantMessage> history, std::optional<QString> task)
 {
     AssistantRequest request;

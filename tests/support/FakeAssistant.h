@@ -105,6 +105,15 @@ private:
     std::deque<Step> m_steps;
 };
 
+// Who speaks in each message, in order.
+inline QList<AssistantRole> roles(const QList<AssistantMessage> &messages)
+{
+    QList<AssistantRole> out;
+    for (const AssistantMessage &message : messages)
+        out.append(message.role);
+    return out;
+}
+
 // A plain answer, and an answer that asks for the calls.
 inline AssistantReply answered(const QString &text, const QString &stopReason = QStringLiteral("end_turn"),
                                bool refused = false)

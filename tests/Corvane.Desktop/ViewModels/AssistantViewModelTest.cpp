@@ -71,14 +71,6 @@ QStringList describe(const AssistantViewModel &vm)
     return lines;
 }
 
-QList<AssistantRole> roles(const QList<AssistantMessage> &messages)
-{
-    QList<AssistantRole> out;
-    for (const AssistantMessage &message : messages)
-        out.append(message.role);
-    return out;
-}
-
 // Makes the user's decisions as actions come to wait, each on a later turn of
 // the event loop, the way a click arrives: "run", "skip", "note:<text>" (typed
 // into the question box and sent) or "stop".
