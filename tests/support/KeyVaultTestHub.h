@@ -89,18 +89,16 @@ public:
     {
         auto &vault = *m_vaults.emplace_back(std::make_unique<Corvane::Fakes::FakeKeyVault>(azure.cloud, name));
         const QString id = QStringLiteral("/subscriptions/s1/resourceGroups/rg/providers/Microsoft.KeyVault/vaults/") + name;
-        graph.addRow({{"id", id.toStdString()},
-                      {"name", name.toStdString()},
-                      {"type", "microsoft.keyvault/vaults"},
-                      {"location", location.toStdString()},
-                      {"resourceGroup", "rg"},
-                      {"subscriptionId", "s1"},
-                      {"subscriptionName", "Test subscription"},
-                      {"tenantId", Corvane::Fakes::FakeKeyVault::tenantId.toStdString()},
-                      {"vaultUri", vault.vaultUri().toString().toStdString()}});
         m_infos.push_back({name, vault.vaultUri(), location, QStringLiteral("rg"), QStringLiteral("s1"),
                            QStringLiteral("Test subscription"), Corvane::Fakes::FakeKeyVault::tenantId, id});
+        listRows();
         return vault;
+    }
+    // Resource Graph stops listing the vault (it still answers on its origin).
+    void unlist(const QString &name)
+    {
+        std::erase_if(m_infos, [&](const auto &info) { return info.name == name; });
+        listRows();
     }
     // The vault as the listing gives it.
     Corvane::Vault::VaultInfo info(const Corvane::Fakes::FakeKeyVault &vault) const
@@ -110,9 +108,26 @@ public:
                 return info;
         return {};
     }
-    std::vector<Corvane::Vault::VaultInfo> infos() const { return m_infos; }
+    // Every listed vault, in the listing's order.
+    const std::vector<Corvane::Vault::VaultInfo> &infos() const { return m_infos; }
 
 private:
+    void listRows()
+    {
+        std::vector<nlohmann::ordered_json> rows;
+        for (const auto &info : m_infos)
+            rows.push_back({{"id", info.resourceId.toStdString()},
+                            {"name", info.name.toStdString()},
+                            {"type", "microsoft.keyvault/vaults"},
+                            {"location", info.location.toStdString()},
+                            {"resourceGroup", info.resourceGroup.toStdString()},
+                            {"subscriptionId", info.subscriptionId.toStdString()},
+                            {"subscriptionName", info.subscriptionName.toStdString()},
+                            {"tenantId", info.tenantId.toStdString()},
+                            {"vaultUri", info.vaultUri.toString().toStdString()}});
+        graph.setRows(std::move(rows));
+    }
+
     std::shared_ptr<Corvane::Vault::IVaultService> makeVaultService(std::shared_ptr<Corvane::Core::Identity::TokenCredential> credential)
     {
         ++vaultServicesMade;
