@@ -24,6 +24,8 @@ public:
 
     void setRows(std::vector<nlohmann::ordered_json> rows) { m_rows = std::move(rows); }
     void addRow(nlohmann::ordered_json row) { m_rows.push_back(std::move(row)); }
+    // The rows answered, in order; a test may change them in place.
+    std::vector<nlohmann::ordered_json> &rows() { return m_rows; }
     // The most rows the service puts in a page, whatever "$top" asks for.
     void setPageSize(int rows) { m_pageSize = rows; }
 

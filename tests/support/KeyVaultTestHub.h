@@ -12,10 +12,12 @@
 //     hub.gates.append(&gate);                       // the next vault service is held
 //
 // Each vault service made takes the next gate of `gates`, if any is left (then
-// every answer of that service waits at it; see GatedVaultService).
+// every answer of that service waits at it; see GatedVaultService); each
+// web-app service likewise the next of `webAppGates`.
 
 #include "FakeAssistant.h"
 #include "GatedVaultService.h"
+#include "GatedWebAppService.h"
 #include "RecordingClipboard.h"
 #include "RecordingDialogs.h"
 #include "RecordingWindows.h"
@@ -54,6 +56,8 @@ public:
     // Gates for the next vault services, one each, in order.
     QList<Gate *> gates;
     int vaultServicesMade = 0;
+    // Gates for the next web-app services, one each, in order.
+    QList<Gate *> webAppGates;
     std::shared_ptr<CorvaneKeyVault::Services::KeyVaultServices> services;
 
     // Signed in through the browser as jane.doe@contoso.com.
@@ -75,8 +79,11 @@ public:
         return {.vaultFactory = [this](auto credential) { return makeVaultService(std::move(credential)); },
                 .webAppFactory =
                     [this](auto credential) -> std::shared_ptr<Corvane::Core::Apps::IWebAppService> {
-                    return std::make_shared<Corvane::Core::Apps::WebAppService>(std::move(credential),
-                                                                                &azure.network, azure.endpoints());
+                    auto service = std::make_shared<Corvane::Core::Apps::WebAppService>(
+                        std::move(credential), &azure.network, azure.endpoints());
+                    if (webAppGates.isEmpty())
+                        return service;
+                    return std::make_shared<GatedWebAppService>(std::move(service), webAppGates.takeFirst());
                 },
                 .account = &account,
                 .assistant = assistant.service,
@@ -114,8 +121,12 @@ public:
     const std::vector<Corvane::Vault::VaultInfo> &infos() const { return m_infos; }
 
 private:
+    // Rows of other kinds (web apps) stay as they are.
     void listRows()
     {
+        std::erase_if(graph.rows(), [](const nlohmann::ordered_json &row) {
+            return row.value("type", std::string()) == "microsoft.keyvault/vaults";
+        });
         std::vector<nlohmann::ordered_json> rows;
         for (const auto &info : m_infos)
             rows.push_back({{"id", info.resourceId.toStdString()},
@@ -127,7 +138,8 @@ private:
                             {"subscriptionName", info.subscriptionName.toStdString()},
                             {"tenantId", info.tenantId.toStdString()},
                             {"vaultUri", info.vaultUri.toString().toStdString()}});
-        graph.setRows(std::move(rows));
+        for (auto &row : rows)
+            graph.addRow(std::move(row));
     }
 
     std::shared_ptr<Corvane::Vault::IVaultService> makeVaultService(std::shared_ptr<Corvane::Core::Identity::TokenCredential> credential)
