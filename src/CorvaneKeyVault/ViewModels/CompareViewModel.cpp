@@ -132,10 +132,7 @@ QCoro::Task<void> CompareViewModel::compareAsync()
     // stops at its next step.
     QPointer<CompareViewModel> self(this);
     const auto services = m_services;
-    std::vector<VaultInfo> vaults;
-    for (const auto &choice : m_choices->rowsAs<VaultChoiceViewModel>())
-        if (choice->isChecked())
-            vaults.push_back(choice->vault());
+    std::vector<VaultInfo> vaults = VaultChoiceViewModel::checkedVaults(*m_choices);
     setError(std::nullopt);
     if (vaults.size() < 2) {
         setError(QStringLiteral("Tick two or more vaults to compare."));

@@ -73,10 +73,7 @@ QCoro::Task<void> RulesCheckViewModel::checkAsync()
     QPointer<RulesCheckViewModel> self(this);
     const auto services = m_services;
     const std::optional<QString> path = services->settings().current().rulesFile;
-    std::vector<VaultInfo> vaults;
-    for (const auto &choice : m_choices->rowsAs<VaultChoiceViewModel>())
-        if (choice->isChecked())
-            vaults.push_back(choice->vault());
+    std::vector<VaultInfo> vaults = VaultChoiceViewModel::checkedVaults(*m_choices);
     setError(std::nullopt);
     Q_EMIT rulesFileTextChanged();
     if (!path) {

@@ -5,6 +5,7 @@
 #include <support/Files.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/TestMain.h>
+#include <support/VaultTicks.h>
 
 #include <QSignalSpy>
 
@@ -38,8 +39,7 @@ QSharedPointer<CompareRowViewModel> shownRow(const CompareViewModel &compare, co
 
 void tick(CompareViewModel &compare, const QStringList &names)
 {
-    for (const auto &choice : compare.choices()->rowsAs<VaultChoiceViewModel>())
-        choice->setIsChecked(names.contains(choice->name()));
+    CorvaneTest::tickVaults(*compare.choices(), names);
 }
 
 // The tab as the main view model sets it up: its tick list follows the hub's

@@ -5,6 +5,7 @@
 #include <support/Files.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/TestMain.h>
+#include <support/VaultTicks.h>
 
 #include <QSignalSpy>
 
@@ -26,8 +27,7 @@ QStringList shownRows(const RulesCheckViewModel &check)
 
 void tick(RulesCheckViewModel &check, const QStringList &names)
 {
-    for (const auto &choice : check.choices()->rowsAs<VaultChoiceViewModel>())
-        choice->setIsChecked(names.contains(choice->name()));
+    CorvaneTest::tickVaults(*check.choices(), names);
 }
 
 // The tab as the main view model sets it up: its tick list follows the hub's
