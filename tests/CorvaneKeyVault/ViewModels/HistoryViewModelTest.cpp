@@ -103,8 +103,8 @@ private Q_SLOTS:
         AuditLogs audit(hub);
         audit.send(hub.info(vault), json::array({AuditLogs::row(base, "ana@contoso.com", "SecretSet", secret)}));
         const QString v1 = vault.setSecret(secret, "one", {.created = base});
-        const QString v2 = vault.setSecret(secret, "two", {.created = base.addSecs(600)});
-        const QString v3 = vault.setSecret(secret, "gone", {.enabled = false, .created = base.addSecs(1200)});
+        vault.setSecret(secret, "two", {.created = base.addSecs(600)});
+        vault.setSecret(secret, "gone", {.enabled = false, .created = base.addSecs(1200)});
         const QString v4 = vault.setSecret(secret, "one", {.created = base.addSecs(1800)});
 
         Callback callback;
@@ -139,8 +139,6 @@ private Q_SLOTS:
         QVERIFY(!history->hasError());
         QVERIFY(!history->hasStatus());
         QCOMPARE(callback.count(), 0);
-        Q_UNUSED(v2);
-        Q_UNUSED(v3);
     }
 
     void whoMadeEachVersionComesFromTheAuditWorkspace()
