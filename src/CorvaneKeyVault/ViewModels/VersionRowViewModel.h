@@ -33,8 +33,8 @@ class VersionRowViewModel : public Corvane::Desktop::ViewModels::ViewModelBase
     Q_PROPERTY(QString letter READ letter CONSTANT)
     Q_PROPERTY(QString who READ who CONSTANT)
     Q_PROPERTY(bool canRollBack READ canRollBack CONSTANT)
-    // The five below change with the view, together.
-    Q_PROPERTY(CorvaneKeyVault::ViewModels::SecretValueViews::SecretValueView view READ view NOTIFY viewChanged)
+    // A SecretValueView; it and the five below change together.
+    Q_PROPERTY(int view READ viewNumber NOTIFY viewChanged)
     Q_PROPERTY(bool isShown READ isShown NOTIFY viewChanged)
     Q_PROPERTY(bool isHidden READ isHidden NOTIFY viewChanged)
     Q_PROPERTY(bool isUnavailable READ isUnavailable NOTIFY viewChanged)
@@ -59,6 +59,7 @@ public:
     bool canRollBack() const noexcept { return m_canRollBack; }
 
     SecretValueView view() const noexcept { return m_view; }
+    int viewNumber() const noexcept { return int(m_view); }
     bool isHidden() const noexcept { return m_view == SecretValueView::Hidden; }
     bool isReading() const noexcept { return m_view == SecretValueView::Reading; }
     bool isShown() const noexcept { return m_view == SecretValueView::Shown; }

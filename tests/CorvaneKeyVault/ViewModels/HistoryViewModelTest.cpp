@@ -58,7 +58,8 @@ QStringList whoOf(const HistoryViewModel &history)
 
 QString viewOf(const VersionRowViewModel &row)
 {
-    return Corvane::Vault::enumName(row.view()) + QLatin1Char('/') + row.eyeText();
+    static const QStringList names{"Hidden", "Reading", "Shown", "Unavailable"};
+    return names.value(row.viewNumber(), QStringLiteral("not a version row's view")) + QLatin1Char('/') + row.eyeText();
 }
 
 int writes(const CorvaneTest::KeyVaultTestHub &hub, const FakeKeyVault &vault)
