@@ -282,10 +282,12 @@ private Q_SLOTS:
         }
     }
 
+    // Answers are slow enough that every vault's fourth read starts before its first
+    // ends, even on a loaded machine under the sanitizers.
     void valueReadsAreLimitedPerVaultNotPerCall()
     {
         for (auto *vault : {m_dev.get(), m_test.get(), m_prod.get()}) {
-            vault->setLatency(20ms);
+            vault->setLatency(150ms);
             for (int i = 0; i < 10; ++i)
                 vault->setSecret(u"S%1"_qs.arg(i), u"v"_qs);
         }
@@ -301,7 +303,7 @@ private Q_SLOTS:
     void rulesCheckReadsOnlyGovernedValuesFourAtATimePerVault()
     {
         for (auto *vault : {m_dev.get(), m_test.get(), m_prod.get()}) {
-            vault->setLatency(20ms);
+            vault->setLatency(150ms);
             for (int i = 0; i < 8; ++i)
                 vault->setSecret(u"Mode%1"_qs.arg(i), u"On"_qs);
             vault->setSecret(u"Free"_qs, u"anything"_qs);

@@ -39,6 +39,37 @@ void ObjectListModel::reset(QList<Row> rows)
         Q_EMIT countChanged();
 }
 
+void ObjectListModel::append(Row row)
+{
+    if (row)
+        QJSEngine::setObjectOwnership(row.data(), QJSEngine::CppOwnership);
+    const int at = count();
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.append(std::move(row));
+    endInsertRows();
+    Q_EMIT countChanged();
+}
+
+void ObjectListModel::removeAt(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    beginRemoveRows(QModelIndex(), index, index);
+    // The row stays alive until the removal has ended.
+    const Row old = m_rows.takeAt(index);
+    endRemoveRows();
+    Q_EMIT countChanged();
+}
+
+bool ObjectListModel::remove(const QObject *row)
+{
+    const int index = indexOf(row);
+    if (index < 0)
+        return false;
+    removeAt(index);
+    return true;
+}
+
 int ObjectListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : count();

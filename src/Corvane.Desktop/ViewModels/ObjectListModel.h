@@ -11,8 +11,9 @@ namespace Corvane::Desktop::ViewModels {
 // The one list model QML views show: rows are QObjects (row view models), read
 // by a delegate as `required property RowViewModel item`.
 //
-// A refill is a model reset, never a row-by-row edit: lists here are replaced
-// whole by each load. Rows are shared: the model holds one reference, and a
+// A refill is a model reset: lists here are mostly replaced whole by each load.
+// A list that grows and shrinks while shown (a conversation) adds and removes
+// single rows instead, so that the other rows keep their delegates. Rows are shared: the model holds one reference, and a
 // selection or a running task may hold others. A row the model lets go of is
 // deleted only after the reset has finished (so no delegate reads a dead row
 // during it) and only once nothing else holds it.
@@ -70,6 +71,17 @@ public:
         reset(QList<Row>(rows.cbegin(), rows.cend()));
     }
     void clear() { reset(QList<Row>()); }
+    // Adds one row at the end.
+    void append(Row row);
+    template<typename T>
+    void append(const QSharedPointer<T> &row)
+    {
+        append(qSharedPointerCast<QObject>(row));
+    }
+    // Removes the row at the index; nothing when out of range.
+    void removeAt(int index);
+    // Removes the row; false when it is not in the list.
+    bool remove(const QObject *row);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;

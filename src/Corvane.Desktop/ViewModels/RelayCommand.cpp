@@ -12,6 +12,14 @@ RelayCommand::RelayCommand(Body body, Predicate canExecute, QString what, QObjec
 {
 }
 
+RelayCommand::RelayCommand(ParameterBody body, Predicate canExecute, QString what, QObject *parent)
+    : QObject(parent)
+    , m_parameterBody(std::move(body))
+    , m_canExecute(std::move(canExecute))
+    , m_what(std::move(what))
+{
+}
+
 RelayCommand::~RelayCommand() = default;
 
 bool predicateAllows(const std::function<bool()> &predicate, const QString &what)
@@ -31,10 +39,18 @@ bool RelayCommand::canExecute() const
 
 void RelayCommand::execute()
 {
-    if (!canExecute() || !m_body)
+    execute(QVariant());
+}
+
+void RelayCommand::execute(const QVariant &parameter)
+{
+    if (!canExecute() || (!m_body && !m_parameterBody))
         return;
     try {
-        m_body();
+        if (m_parameterBody)
+            m_parameterBody(parameter);
+        else
+            m_body();
     } catch (...) {
         Diagnostics::ScreenErrors::report(m_what, std::current_exception());
     }

@@ -35,7 +35,8 @@ class SecretRowViewModel : public Corvane::Desktop::ViewModels::ViewModelBase,
     Q_PROPERTY(bool hasTag READ hasTag CONSTANT)
     Q_PROPERTY(QString tagTip READ tagTip CONSTANT)
     Q_PROPERTY(bool isWarning READ isWarning CONSTANT)
-    Q_PROPERTY(CorvaneKeyVault::ViewModels::SecretValueViews::SecretValueView view READ view NOTIFY viewChanged)
+    // A SecretValueView, as its number.
+    Q_PROPERTY(int view READ viewNumber NOTIFY viewChanged)
     Q_PROPERTY(bool isHidden READ isHidden NOTIFY viewChanged)
     Q_PROPERTY(bool isReading READ isReading NOTIFY viewChanged)
     Q_PROPERTY(bool isShown READ isShown NOTIFY viewChanged)
@@ -85,6 +86,7 @@ public:
     bool isWarning() const noexcept;
 
     SecretValueView view() const noexcept { return m_view; }
+    int viewNumber() const noexcept { return int(m_view); }
     void setView(SecretValueView value);
     bool isHidden() const noexcept { return m_view == SecretValueView::Hidden; }
     bool isReading() const noexcept { return m_view == SecretValueView::Reading; }

@@ -1,29 +1,19 @@
 #pragma once
 
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
+#include <QtGlobal>
 
 namespace CorvaneKeyVault::ViewModels {
 
-// Where a row's revealed value stands. Version rows of a history use the first
+// Where a row's secret value stands. Version rows of the history use the first
 // four; the editor's secret rows use all seven.
-namespace SecretValueViews {
-Q_NAMESPACE
-QML_NAMED_ELEMENT(SecretValueView)
-
 enum class SecretValueView : qint32 {
-    Hidden = 0, // no value held; shown as bullets
-    Reading = 1,
-    Shown = 2,
-    Unavailable = 3, // the read found no value it may show
-    Editing = 4,
-    Replacing = 5,
-    Saving = 6,
+    Hidden = 0,      // no value held; the view shows bullets
+    Reading = 1,     // being read, to show it or to open the inline editor with it
+    Shown = 2,       // the value is on screen
+    Unavailable = 3, // it could not be read; the row says why
+    Editing = 4,     // the inline editor holds the current value
+    Replacing = 5,   // the inline editor is open empty, nothing was read
+    Saving = 6,      // the edited text is being written
 };
-Q_ENUM_NS(SecretValueView)
-
-} // namespace SecretValueViews
-
-using SecretValueViews::SecretValueView;
 
 } // namespace CorvaneKeyVault::ViewModels

@@ -122,6 +122,35 @@ private Q_SLOTS:
         QCOMPARE(model.at(0)->objectName(), QStringLiteral("a"));
         QCOMPARE(model.rowsAs<RowViewModel>().size(), 2);
     }
+
+    // A growing list adds and removes single rows: no reset, so the other rows
+    // keep their delegates; a removed row lives until the removal has ended.
+    void singleRowsComeAndGo()
+    {
+        ObjectListModel model;
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy count(&model, &ObjectListModel::countChanged);
+        // Only the model holds the first row.
+        model.append(ObjectListModel::makeRow<RowViewModel>(QStringLiteral("a")));
+        const QPointer<QObject> first = model.at(0);
+        const auto second = ObjectListModel::makeRow<RowViewModel>(QStringLiteral("b"));
+        model.append(second);
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.last().at(1).toInt(), 1);
+
+        bool aliveWhenRemoved = false;
+        connect(&model, &QAbstractItemModel::rowsRemoved, this, [&] { aliveWhenRemoved = !first.isNull(); });
+        QVERIFY(model.remove(first.data()));
+        QVERIFY(aliveWhenRemoved);
+        flushDeletes();
+        QVERIFY(first.isNull());
+        model.removeAt(5);
+        QCOMPARE(model.count(), 1);
+        QCOMPARE(model.at(0), second.data());
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(count.count(), 3);
+    }
 };
 
 CORVANE_DESKTOP_TEST_MAIN(ObjectListModelTest)

@@ -77,6 +77,24 @@ private Q_SLOTS:
         QCOMPARE(runs, 0);
         QVERIFY(reports >= 1);
     }
+
+    void aCommandMayTakeAParameter()
+    {
+        QVariantList seen;
+        bool allowed = true;
+        RelayCommand command([&seen](const QVariant &parameter) { seen.append(parameter); },
+                             [&allowed] { return allowed; });
+        command.execute(QStringLiteral("SELECT 1"));
+        command.execute();
+        allowed = false;
+        command.execute(QStringLiteral("refused"));
+        QCOMPARE(seen, (QVariantList{QStringLiteral("SELECT 1"), QVariant()}));
+        // A plain body ignores the parameter.
+        int runs = 0;
+        RelayCommand plain([&runs] { ++runs; });
+        plain.execute(42);
+        QCOMPARE(runs, 1);
+    }
 };
 
 CORVANE_TEST_MAIN(RelayCommandTest)
