@@ -14,6 +14,7 @@
 // Each vault service made takes the next gate of `gates`, if any is left (then
 // every answer of that service waits at it; see GatedVaultService).
 
+#include "FakeAssistant.h"
 #include "GatedVaultService.h"
 #include "RecordingClipboard.h"
 #include "RecordingDialogs.h"
@@ -49,6 +50,7 @@ public:
     std::shared_ptr<RecordingDialogService> dialogs = std::make_shared<RecordingDialogService>();
     std::shared_ptr<RecordingWindowOpener> windows = std::make_shared<RecordingWindowOpener>();
     RecordingClipboard clipboard;
+    AssistantBench assistant;
     // Gates for the next vault services, one each, in order.
     QList<Gate *> gates;
     int vaultServicesMade = 0;
@@ -77,7 +79,7 @@ public:
                                                                                 &azure.network, azure.endpoints());
                 },
                 .account = &account,
-                .assistant = {},
+                .assistant = assistant.service,
                 .settings = &settings,
                 .dialogs = dialogs,
                 .clipboard = clipboard.writer(),

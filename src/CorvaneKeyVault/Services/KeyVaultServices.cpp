@@ -25,6 +25,7 @@ KeyVaultServices::KeyVaultServices(Members members)
     require(bool(m_members.vaultFactory), "vault factory");
     require(bool(m_members.webAppFactory), "web-app factory");
     require(m_members.account != nullptr, "account");
+    require(bool(m_members.assistant), "assistant");
     require(m_members.settings != nullptr, "settings");
     require(bool(m_members.dialogs), "dialog service");
     require(bool(m_members.clipboard), "clipboard writer");

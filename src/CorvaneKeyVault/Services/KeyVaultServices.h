@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Corvane.Assistant/AssistantService.h>
 #include <Corvane.Core/Apps/IWebAppService.h>
 #include <Corvane.Core/Identity/TokenCredential.h>
 #include <Corvane.Vault/IVaultService.h>
@@ -15,9 +16,6 @@
 #include <optional>
 #include <stop_token>
 
-namespace Corvane::Assistant {
-class AssistantService;
-}
 namespace Corvane::Desktop::Dialogs {
 class IDialogService;
 }
@@ -54,8 +52,8 @@ public:
     // whose message is fit to show.
     using ClipboardWriter = std::function<void(const QString &text)>;
 
-    // Everything but the assistant is required. The account and the settings
-    // belong to the start-up and outlive the hub.
+    // All are required. The account and the settings belong to the start-up and
+    // outlive the hub.
     struct Members
     {
         VaultFactory vaultFactory;

@@ -118,11 +118,11 @@ QCoro::Task<void> DeletedSecretsViewModel::recoverAsync(QSharedPointer<DeletedSe
             setError(QStringLiteral("Not recovered: ") + result.error.value_or(QString()));
             co_return;
         case SecretRecoverOutcome::Recovered:
-            removeRow(row);
+            m_secrets->remove(row.data());
             setStatus(QStringLiteral("Recovered ") + name + QStringLiteral(" with all its versions."));
             break;
         case SecretRecoverOutcome::NotDeleted:
-            removeRow(row);
+            m_secrets->remove(row.data());
             setStatus(name + QStringLiteral(" is no longer in the deleted secrets. Nothing was recovered."));
             break;
         }
@@ -131,13 +131,6 @@ QCoro::Task<void> DeletedSecretsViewModel::recoverAsync(QSharedPointer<DeletedSe
         co_return;
     }
     runOnChanged();
-}
-
-void DeletedSecretsViewModel::removeRow(const QSharedPointer<DeletedSecretRowViewModel> &row)
-{
-    auto rows = m_secrets->rowsAs<DeletedSecretRowViewModel>();
-    if (rows.removeAll(row) > 0)
-        m_secrets->reset(rows);
 }
 
 void DeletedSecretsViewModel::runOnChanged()

@@ -84,7 +84,6 @@ private:
     DeletedSecretsViewModel(Corvane::Vault::VaultInfo vault, std::shared_ptr<Services::KeyVaultServices> services,
                             Callback onChanged);
 
-    void removeRow(const QSharedPointer<DeletedSecretRowViewModel> &row);
     void runOnChanged();
     void setIsLoading(bool value);
     void setError(std::optional<QString> value);

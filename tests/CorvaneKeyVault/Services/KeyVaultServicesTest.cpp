@@ -73,22 +73,33 @@ private Q_SLOTS:
         QCOMPARE(reference.vaultUri, vault.vaultUri);
     }
 
+    void aHubWithoutARequiredMemberIsRefused_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("window opener") << "windows" << "The service hub needs its window opener.";
+        QTest::newRow("assistant") << "assistant" << "The service hub needs its assistant.";
+        QTest::newRow("account") << "account" << "The service hub needs its account.";
+    }
     void aHubWithoutARequiredMemberIsRefused()
     {
+        QFETCH(QString, missing);
+        QFETCH(QString, message);
         CorvaneTest::KeyVaultTestHub hub;
         auto members = hub.members();
-        members.windows.reset();
+        if (missing == QLatin1String("windows"))
+            members.windows.reset();
+        else if (missing == QLatin1String("assistant"))
+            members.assistant.reset();
+        else
+            members.account = nullptr;
         try {
             KeyVaultServices broken(std::move(members));
-            QFAIL("a hub without a window opener must be refused");
+            QFAIL("a hub without a required member must be refused");
         } catch (const Corvane::Core::ArgumentException &error) {
-            QCOMPARE(error.message(), QStringLiteral("The service hub needs its window opener."));
+            QCOMPARE(error.message(), message);
         }
-        // The assistant may be absent.
-        members = hub.members();
-        members.assistant.reset();
-        KeyVaultServices withoutAssistant(std::move(members));
-        QVERIFY(!withoutAssistant.assistant());
+        QCOMPARE(KeyVaultServices(hub.members()).assistant(), hub.assistant.service);
     }
 };
 
