@@ -1,8 +1,13 @@
 #include "VaultEditorViewModel.h"
 
+#include "../Services/IKeyVaultWindows.h"
 #include "../Services/KeyVaultServices.h"
 #include "../Services/Labels.h"
 #include "../Services/PrimarySelection.h"
+#include "CopyToVaultsViewModel.h"
+#include "DeletedSecretsViewModel.h"
+#include "HistoryViewModel.h"
+#include "RecentChangesViewModel.h"
 
 #include <Corvane.Core/Async/Spawn.h>
 #include <Corvane.Core/Error.h>
@@ -558,17 +563,33 @@ std::function<void()> VaultEditorViewModel::reloadCallback()
 
 void VaultEditorViewModel::showHistory(Row row)
 {
-    Q_UNUSED(row);
+    const auto history = HistoryViewModel::create(m_vault, row->name(), m_services, reloadCallback());
+    m_services->windows().showHistory(history);
+    Corvane::Core::Async::spawn(history->loadAsync(), QStringLiteral("Loading a secret's history"));
 }
 
 QCoro::Task<void> VaultEditorViewModel::copyToVaultsAsync(Row row)
 {
-    Q_UNUSED(row);
-    co_return;
+    const QSharedPointer<VaultEditorViewModel> self = sharedFromThis();
+    const auto services = m_services;
+    const auto copy = CopyToVaultsViewModel::create(m_vault, row->name(), m_allVaults(), services);
+    Corvane::Core::Async::spawn(copy->loadAsync(), QStringLiteral("Reading the values to copy"));
+    // The editor is not reloaded: the copy writes to other vaults only.
+    co_await services->windows().showCopyAsync(copy);
 }
 
-void VaultEditorViewModel::showChanges() {}
+void VaultEditorViewModel::showChanges()
+{
+    const auto changes = RecentChangesViewModel::create(m_vault, m_services);
+    m_services->windows().showChanges(changes);
+    Corvane::Core::Async::spawn(changes->loadAsync(), QStringLiteral("Loading the vault's recent changes"));
+}
 
-void VaultEditorViewModel::showDeleted() {}
+void VaultEditorViewModel::showDeleted()
+{
+    const auto deleted = DeletedSecretsViewModel::create(m_vault, m_services, reloadCallback());
+    m_services->windows().showDeleted(deleted);
+    Corvane::Core::Async::spawn(deleted->loadAsync(), QStringLiteral("Loading the vault's deleted secrets"));
+}
 
 } // namespace CorvaneKeyVault::ViewModels

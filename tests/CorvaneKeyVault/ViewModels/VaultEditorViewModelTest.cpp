@@ -1,7 +1,14 @@
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <Corvane.Desktop/Settings/DesktopSettings.h>
+#include <CorvaneKeyVault/ViewModels/CopyTargetViewModel.h>
+#include <CorvaneKeyVault/ViewModels/CopyToVaultsViewModel.h>
+#include <CorvaneKeyVault/ViewModels/DeletedSecretRowViewModel.h>
+#include <CorvaneKeyVault/ViewModels/DeletedSecretsViewModel.h>
+#include <CorvaneKeyVault/ViewModels/HistoryViewModel.h>
+#include <CorvaneKeyVault/ViewModels/RecentChangesViewModel.h>
 #include <CorvaneKeyVault/ViewModels/SecretRowViewModel.h>
 #include <CorvaneKeyVault/ViewModels/VaultEditorViewModel.h>
+#include <CorvaneKeyVault/ViewModels/VersionRowViewModel.h>
 #include <fakes/FakeKeyVault.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/TestMain.h>
@@ -746,6 +753,78 @@ private Q_SLOTS:
         QVERIFY(editor->hasError());
         QVERIFY(!editor->isLoading());
         QCOMPARE(shownNames(*editor), (QStringList{"first", "second"}));
+    }
+
+    void sideWindowsOpenThroughTheOpenerAndTheirWritesReloadTheEditor()
+    {
+        CorvaneTest::KeyVaultTestHub hub;
+        auto &dev = hub.addVault(QStringLiteral("kv-dev"));
+        hub.addVault(QStringLiteral("kv-prod"));
+        dev.setSecret(QStringLiteral("db"), QStringLiteral("one"),
+                      {.created = QDateTime::currentDateTimeUtc().addDays(-2)});
+        dev.setSecret(QStringLiteral("db"), QStringLiteral("two"),
+                      {.created = QDateTime::currentDateTimeUtc().addDays(-1)});
+        dev.setSecret(QStringLiteral("gone"), QStringLiteral("x"));
+        deleteElsewhere(hub, dev, QStringLiteral("gone"));
+        const auto editor = openEditor(hub, dev);
+        const auto db = rowOf(*editor, "db");
+        QCOMPARE(shownNames(*editor), QStringList{"db"});
+
+        // A roll back in the history reloads the editor.
+        db->showHistoryCommand()->execute();
+        QCOMPARE(hub.windows->history.size(), 1);
+        const auto history = hub.windows->history.first();
+        QCOMPARE(history->secretName(), QStringLiteral("db"));
+        QCOMPARE(history->vault().vaultUri, dev.vaultUri());
+        QTRY_COMPARE(history->versions()->count(), 2);
+        editor->setFilter(QStringLiteral("db"));
+        QSignalSpy loads(editor.data(), &VaultEditorViewModel::isLoadingChanged);
+        const auto older = history->versions()->rowAt<VersionRowViewModel>(1);
+        CorvaneTest::wait(older->rollBackCommand()->executeAsync());
+        QCOMPARE(dev.latestValue(QStringLiteral("db")), QStringLiteral("one"));
+        QTRY_COMPARE(loads.size(), 2);
+        QVERIFY(!editor->allRows().contains(db));
+
+        // A recovery in the deleted secrets brings the secret back into the editor.
+        editor->showDeletedCommand()->execute();
+        QCOMPARE(hub.windows->deleted.size(), 1);
+        const auto deleted = hub.windows->deleted.first();
+        QCOMPARE(deleted->vault().vaultUri, dev.vaultUri());
+        QTRY_COMPARE(deleted->secrets()->count(), 1);
+        CorvaneTest::wait(deleted->secrets()->rowAt<DeletedSecretRowViewModel>(0)->recoverCommand()->executeAsync());
+        QTRY_COMPARE(editor->allRows().size(), 2);
+        QVERIFY(!editor->isLoading());
+
+        // The recent changes open for the vault and start loading.
+        editor->showChangesCommand()->execute();
+        QCOMPARE(hub.windows->changes.size(), 1);
+        const auto changes = hub.windows->changes.first();
+        QCOMPARE(changes->vault().vaultUri, dev.vaultUri());
+        QVERIFY(changes->isLoading());
+        QTRY_VERIFY(!changes->isLoading());
+
+        // The copy dialog offers every other vault and is awaited until it closes.
+        CorvaneTest::Gate dialog;
+        const auto release = qScopeGuard([&] { dialog.open(); });
+        hub.windows->copyDialog = &dialog;
+        const auto current = rowOf(*editor, "db");
+        auto copying = current->copyToVaultsCommand()->executeAsync();
+        QCOMPARE(hub.windows->copies.size(), 1);
+        const auto copy = hub.windows->copies.first();
+        QCOMPARE(copy->secretName(), QStringLiteral("db"));
+        QCOMPARE(copy->targets()->count(), 1);
+        QCOMPARE(copy->targets()->rowAt<CopyTargetViewModel>(0)->vault().name, QStringLiteral("kv-prod"));
+        QVERIFY(current->copyToVaultsCommand()->isRunning());
+        // Its letters load while it is open.
+        QTRY_VERIFY(!copy->isBusy());
+        QCOMPARE(copy->errorValue(), std::nullopt);
+        loads.clear();
+        dialog.open();
+        CorvaneTest::wait(std::move(copying));
+        QCOMPARE(hub.windows->copiesClosed, 1);
+        QVERIFY(!current->copyToVaultsCommand()->isRunning());
+        // Nothing here changed, so the editor does not reload.
+        QCOMPARE(loads.size(), 0);
     }
 
     void hidingValuesGivesUpTheOwnedPrimarySelection()
