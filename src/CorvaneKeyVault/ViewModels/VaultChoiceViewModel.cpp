@@ -44,4 +44,13 @@ void VaultChoiceViewModel::sync(ObjectListModel &choices, const std::vector<Corv
     choices.reset(rebuilt);
 }
 
+std::vector<Corvane::Vault::VaultInfo> VaultChoiceViewModel::checkedVaults(const ObjectListModel &choices)
+{
+    std::vector<Corvane::Vault::VaultInfo> vaults;
+    for (const auto &choice : choices.rowsAs<VaultChoiceViewModel>())
+        if (choice->isChecked())
+            vaults.push_back(choice->vault());
+    return vaults;
+}
+
 } // namespace CorvaneKeyVault::ViewModels

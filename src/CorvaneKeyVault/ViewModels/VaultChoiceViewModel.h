@@ -38,6 +38,8 @@ public:
     // every vault still listed (told apart by address); a new vault starts unticked.
     static void sync(Corvane::Desktop::ViewModels::ObjectListModel &choices,
                      const std::vector<Corvane::Vault::VaultInfo> &vaults);
+    // The vaults ticked in the list, in its order.
+    static std::vector<Corvane::Vault::VaultInfo> checkedVaults(const Corvane::Desktop::ViewModels::ObjectListModel &choices);
 
 Q_SIGNALS:
     void isCheckedChanged();
