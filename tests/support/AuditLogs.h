@@ -29,7 +29,16 @@ public:
     explicit AuditLogs(KeyVaultTestHub &hub)
         : manager(hub.azure.cloud)
         , logs(hub.azure.cloud, manager)
+        , m_cloud(hub.azure.cloud)
     {
+    }
+
+    // The next query is refused: "Forbidden: No access." with status 403.
+    void refuseNextQuery()
+    {
+        m_cloud.script("POST", QStringLiteral("/v1/workspaces/{customerId}/query"),
+                       Corvane::Fakes::FakeResponse::json(
+                           403, {{"error", {{"message", "No access."}, {"code", "Forbidden"}}}}));
     }
 
     // The vault sends its audit logs to a workspace of its own, whose table
@@ -66,6 +75,9 @@ public:
         const QByteArray hash = QCryptographicHash::hash(vault.name.toUtf8(), QCryptographicHash::Sha1);
         return QUuid::fromRfc4122(hash.left(16)).toString(QUuid::WithoutBraces);
     }
+
+private:
+    Corvane::Fakes::FakeCloud &m_cloud;
 };
 
 } // namespace CorvaneTest

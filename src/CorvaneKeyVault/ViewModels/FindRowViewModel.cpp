@@ -33,6 +33,12 @@ FindRowViewModel::FindRowViewModel(FindViewModel *owner, QString secretName, Cor
     , m_copyValueCommand(new AsyncRelayCommand(
           [this] { return m_owner ? m_owner->copyValueAsync(this) : nothing(); },
           {}, QStringLiteral("Copying the secret's value"), this))
+    , m_showHistoryCommand(new RelayCommand(
+          [this] {
+              if (m_owner)
+                  m_owner->showHistory(this);
+          },
+          {}, QStringLiteral("Opening the secret's history"), this))
 {
 }
 

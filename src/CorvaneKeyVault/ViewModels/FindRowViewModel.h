@@ -26,6 +26,7 @@ class FindRowViewModel : public Corvane::Desktop::ViewModels::ViewModelBase
     Q_PROPERTY(QString region READ region CONSTANT)
     Q_PROPERTY(Corvane::Desktop::ViewModels::RelayCommand *openCommand READ openCommand CONSTANT)
     Q_PROPERTY(Corvane::Desktop::ViewModels::AsyncRelayCommand *copyValueCommand READ copyValueCommand CONSTANT)
+    Q_PROPERTY(Corvane::Desktop::ViewModels::RelayCommand *showHistoryCommand READ showHistoryCommand CONSTANT)
 
 public:
     FindRowViewModel(FindViewModel *owner, QString secretName, Corvane::Vault::VaultInfo vault,
@@ -39,6 +40,7 @@ public:
 
     Corvane::Desktop::ViewModels::RelayCommand *openCommand() const noexcept { return m_openCommand; }
     Corvane::Desktop::ViewModels::AsyncRelayCommand *copyValueCommand() const noexcept { return m_copyValueCommand; }
+    Corvane::Desktop::ViewModels::RelayCommand *showHistoryCommand() const noexcept { return m_showHistoryCommand; }
 
 private:
     QPointer<FindViewModel> m_owner;
@@ -46,6 +48,7 @@ private:
     Corvane::Vault::VaultInfo m_vault;
     Corvane::Desktop::ViewModels::RelayCommand *m_openCommand;
     Corvane::Desktop::ViewModels::AsyncRelayCommand *m_copyValueCommand;
+    Corvane::Desktop::ViewModels::RelayCommand *m_showHistoryCommand;
 };
 
 } // namespace CorvaneKeyVault::ViewModels

@@ -1,7 +1,10 @@
 #include "FindViewModel.h"
+#include "HistoryViewModel.h"
 
+#include "../Services/IKeyVaultWindows.h"
 #include "../Services/KeyVaultServices.h"
 
+#include <Corvane.Core/Async/Spawn.h>
 #include <Corvane.Desktop/Errors/ErrorText.h>
 #include <Corvane.Vault/IVaultService.h>
 
@@ -130,6 +133,16 @@ void FindViewModel::open(const FindRowViewModel *row)
 {
     if (row && m_openInEditor)
         m_openInEditor(row->vault(), row->secretName());
+}
+
+void FindViewModel::showHistory(const FindRowViewModel *row)
+{
+    if (!row)
+        return;
+    // A roll back there changes nothing shown here.
+    const auto history = HistoryViewModel::create(row->vault(), row->secretName(), m_services, [] {});
+    m_services->windows().showHistory(history);
+    Corvane::Core::Async::spawn(history->loadAsync(), QStringLiteral("Loading a secret's history"));
 }
 
 QCoro::Task<void> FindViewModel::copyValueAsync(const FindRowViewModel *row)

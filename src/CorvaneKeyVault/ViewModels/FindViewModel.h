@@ -87,6 +87,8 @@ public:
     QCoro::Task<void> searchAsync();
     // Shows the row's vault in the editor, filtered to the row's secret.
     void open(const FindRowViewModel *row);
+    // Opens the secret's history in a window of its own (a new one on every call).
+    void showHistory(const FindRowViewModel *row);
     // Puts the row's current value on the clipboard. Never fails. The row's name
     // and vault are taken at the start: a new search may drop the row meanwhile.
     QCoro::Task<void> copyValueAsync(const FindRowViewModel *row);

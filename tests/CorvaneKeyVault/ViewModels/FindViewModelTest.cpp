@@ -1,6 +1,7 @@
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <Corvane.Desktop/ViewModels/ObjectListModel.h>
 #include <CorvaneKeyVault/ViewModels/FindViewModel.h>
+#include <CorvaneKeyVault/ViewModels/HistoryViewModel.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/TestMain.h>
 
@@ -197,6 +198,29 @@ private Q_SLOTS:
         QCOMPARE(tab.opened.size(), 1);
         QCOMPARE(tab.opened[0].vault, hub.info(b));
         QCOMPARE(tab.opened[0].filter, QStringLiteral("db"));
+    }
+
+    void eachShowHistoryOpensAWindowOfItsOwnAndLoadsIt()
+    {
+        CorvaneTest::KeyVaultTestHub hub;
+        auto &b = hub.addVault(QStringLiteral("kv-b"));
+        b.setSecret(QStringLiteral("db"), QStringLiteral("1"));
+        b.setSecret(QStringLiteral("db"), QStringLiteral("2"));
+        FindTab tab(hub);
+        CorvaneTest::wait(tab.find.searchAsync());
+        const auto row = shownRow(tab.find, "db", "kv-b");
+        row->showHistoryCommand()->execute();
+        row->showHistoryCommand()->execute();
+
+        QCOMPARE(hub.windows->history.size(), 2);
+        QVERIFY(hub.windows->history[0] != hub.windows->history[1]);
+        for (const auto &history : hub.windows->history) {
+            QCOMPARE(history->secretName(), QStringLiteral("db"));
+            QCOMPARE(history->vault(), hub.info(b));
+            QTRY_VERIFY(!history->isLoading()); // started, not awaited
+            QCOMPARE(history->versions()->count(), 2);
+        }
+        QVERIFY(tab.opened.isEmpty());
     }
 
     void copyPutsTheValueOnTheClipboardOnly()

@@ -2,7 +2,6 @@
 #include <CorvaneKeyVault/Services/Labels.h>
 #include <CorvaneKeyVault/ViewModels/HistoryViewModel.h>
 #include <CorvaneKeyVault/ViewModels/RecentChangesViewModel.h>
-#include <fakes/FakeResourceGraph.h>
 #include <support/AuditLogs.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/TestMain.h>
@@ -12,8 +11,6 @@
 using namespace CorvaneKeyVault::ViewModels;
 using CorvaneKeyVault::Services::Labels;
 using Corvane::Fakes::FakeKeyVault;
-using Corvane::Fakes::FakeResourceGraph;
-using Corvane::Fakes::FakeResponse;
 using CorvaneTest::AuditLogs;
 using json = nlohmann::ordered_json;
 
@@ -200,8 +197,7 @@ private Q_SLOTS:
             hub.unlist(vault.name());
         } else if (setUp == QLatin1String("refused")) {
             audit.send(info, json::array({AuditLogs::row(base, "ana@contoso.com", "SecretSet", secret)}));
-            hub.azure.cloud.script("POST", QStringLiteral("/v1/workspaces/{customerId}/query"),
-                                   FakeResponse::json(403, {{"error", {{"message", "No access."}, {"code", "Forbidden"}}}}));
+            audit.refuseNextQuery();
         }
         auto history = HistoryViewModel::create(info, secret, hub.services, [] {});
         history->setShowWho(true);

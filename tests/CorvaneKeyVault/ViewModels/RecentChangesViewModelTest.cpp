@@ -195,8 +195,7 @@ private Q_SLOTS:
         if (setUp == QLatin1String("unlisted"))
             m_hub->unlist(m_vault->name());
         if (setUp == QLatin1String("refused"))
-            m_hub->azure.cloud.script("POST", QStringLiteral("/v1/workspaces/{customerId}/query"),
-                                      FakeResponse::json(403, {{"error", {{"message", "No access."}, {"code", "Forbidden"}}}}));
+            m_audit->refuseNextQuery();
         CorvaneTest::wait(changes->refreshCommand()->executeAsync());
         QVERIFY(!changes->hasError());
         QCOMPARE(changes->changes()->count(), 0);
