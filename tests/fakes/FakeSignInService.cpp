@@ -37,14 +37,17 @@ QCoro::Task<SignInAccount> FakeSignInService::signInAsync(std::stop_token cancel
     if (signInFailure)
         std::rethrow_exception(signInFailure);
     remembered = next;
-    co_return next;
+    SignInAccount account = next;
+    co_return account;
 }
 
 QCoro::Task<std::optional<SignInAccount>> FakeSignInService::getAccountAsync(std::stop_token)
 {
     if (accountFailure)
         std::rethrow_exception(accountFailure);
-    co_return remembered;
+    // A copy: co_return of a member moves from it, and the next call would get an empty account.
+    std::optional<SignInAccount> account = remembered;
+    co_return account;
 }
 
 bool FakeSignInService::signOut()
