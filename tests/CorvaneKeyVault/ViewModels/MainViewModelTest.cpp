@@ -242,6 +242,28 @@ private Q_SLOTS:
         QCOMPARE(state(), after);
     }
 
+    void aSignOutDuringTheAppsLoadLetsTheNextVisitLoadThem()
+    {
+        play(QStringLiteral("start"));
+        CorvaneTest::Gate gate;
+        m_hub->webAppGates.append(&gate);
+        m_main->setSelectedTab(MainViewModel::AppsTab);
+        QTRY_COMPARE(gate.waiting(), 1);
+        QVERIFY(m_main->apps()->isLoading());
+
+        play(QStringLiteral("sign-out"));
+        QVERIFY(!m_main->apps()->isLoading());
+        gate.open();
+        CorvaneTest::settle(*m_main);
+        QCOMPARE(m_main->apps()->apps()->count(), 0);
+
+        play(QStringLiteral("sign-in"));
+        play(QStringLiteral("tab 0"));
+        play(QStringLiteral("tab 4"));
+        QCOMPARE(m_main->apps()->apps()->count(), 1);
+        QCOMPARE(m_main->apps()->summary(), QStringLiteral("1 app"));
+    }
+
     void anotherVaultHidesEveryValueBeforeItsEditorShows()
     {
         play(QStringLiteral("start"));
