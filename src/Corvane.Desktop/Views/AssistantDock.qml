@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Universal
 import Corvane.Desktop
 
 // The assistant beside the main window's content: a thin line and a drag
@@ -33,7 +32,7 @@ AssistantDockBase {
             x: 1
             width: 6
             height: parent.height
-            color: dragArea.pressed ? dock.Universal.baseMediumLowColor
+            color: dragArea.pressed ? Theme.baseMediumColor
                                     : dragArea.containsMouse ? Theme.baseLowColor : "transparent"
             Accessible.role: Accessible.Grip
             Accessible.name: "Assistant width"

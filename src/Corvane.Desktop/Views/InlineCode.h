@@ -16,7 +16,7 @@ class InlineCode : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("InlineCode is an attached property of a TextEdit.")
-    QML_ATTACHED(InlineCode)
+    QML_ATTACHED(Corvane::Desktop::Views::InlineCode)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
 
 public:
