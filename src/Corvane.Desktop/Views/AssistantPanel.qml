@@ -95,17 +95,19 @@ AssistantPanelBase {
         Flickable {
             id: conversation
 
-            // Frames left in which a new bubble's layout may still grow the
-            // conversation: it stays at its end until they have passed. Later
-            // growth (an answer's text) leaves the position alone.
-            property int framesToFollow: 0
+            // After a bubble comes or goes the view keeps to the end while the
+            // new layout settles (until a frame finds the height unchanged);
+            // later growth, an answer's text, leaves the position alone.
+            property bool following: false
+            property real settledHeight: -1
 
             function toEnd() {
                 contentY = Math.max(0, contentHeight - height)
             }
 
             function followEnd() {
-                framesToFollow = 3
+                following = true
+                settledHeight = -1
                 toEnd()
             }
 
@@ -122,16 +124,20 @@ AssistantPanelBase {
                 policy: ScrollBar.AsNeeded
             }
 
-            onContentHeightChanged: if (framesToFollow > 0) toEnd()
-            onHeightChanged: if (framesToFollow > 0) toEnd()
+            onContentHeightChanged: if (following) toEnd()
+            onHeightChanged: if (following) toEnd()
 
             Connections {
                 target: root.Window.window
 
                 function onAfterAnimating() {
-                    if (conversation.framesToFollow > 0) {
+                    if (!conversation.following)
+                        return
+                    if (conversation.contentHeight === conversation.settledHeight) {
+                        conversation.following = false
+                    } else {
+                        conversation.settledHeight = conversation.contentHeight
                         conversation.toEnd()
-                        conversation.framesToFollow -= 1
                     }
                 }
             }
@@ -249,14 +255,13 @@ AssistantPanelBase {
                                     visible: row.item.isAnswer && row.item.text === ""
                                 }
 
-                                TextArea {
+                                TextEdit {
                                     objectName: "argumentsText"
                                     text: row.item.arguments
                                     visible: row.item.isAction
                                     readOnly: true
                                     selectByMouse: true
-                                    background: null
-                                    padding: 0
+                                    selectionColor: Universal.accent
                                     wrapMode: TextEdit.Wrap
                                     textFormat: TextEdit.PlainText
                                     color: Theme.baseMediumColor
@@ -301,23 +306,27 @@ AssistantPanelBase {
                                 }
 
                                 ScrollView {
+                                    id: resultView
+
                                     objectName: "resultView"
                                     visible: row.item.isAction
                                     contentWidth: availableWidth
+                                    contentHeight: resultText.height
+                                    implicitWidth: resultText.implicitWidth
                                     Layout.fillWidth: true
-                                    Layout.preferredWidth: resultText.implicitWidth
-                                    Layout.preferredHeight: Math.min(resultText.implicitHeight, 140)
+                                    Layout.preferredHeight: Math.min(resultText.height, 140)
                                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-                                    TextArea {
+                                    TextEdit {
                                         id: resultText
 
                                         objectName: "resultText"
+                                        width: resultView.availableWidth
                                         text: row.item.result
                                         readOnly: true
                                         selectByMouse: true
-                                        background: null
-                                        padding: 0
+                                        selectionColor: Universal.accent
+                                        color: Theme.foregroundColor
                                         wrapMode: TextEdit.Wrap
                                         textFormat: TextEdit.PlainText
                                         font.pixelSize: 12
@@ -337,7 +346,7 @@ AssistantPanelBase {
                                                                      : prose.implicitHeight) + 6
                                         Layout.fillWidth: true
 
-                                        TextArea {
+                                        TextEdit {
                                             id: prose
 
                                             objectName: "proseText"
@@ -346,8 +355,8 @@ AssistantPanelBase {
                                             InlineCode.text: visible ? blockItem.item.text : ""
                                             readOnly: true
                                             selectByMouse: true
-                                            background: null
-                                            padding: 0
+                                            selectionColor: Universal.accent
+                                            color: Theme.foregroundColor
                                             wrapMode: TextEdit.Wrap
                                             textFormat: TextEdit.PlainText
                                         }
@@ -392,13 +401,13 @@ AssistantPanelBase {
                                                     }
                                                 }
 
-                                                TextArea {
+                                                TextEdit {
                                                     objectName: "codeText"
                                                     text: blockItem.item.text
                                                     readOnly: true
                                                     selectByMouse: true
-                                                    background: null
-                                                    padding: 0
+                                                    selectionColor: Universal.accent
+                                                    color: Theme.foregroundColor
                                                     wrapMode: TextEdit.Wrap
                                                     textFormat: TextEdit.PlainText
                                                     font.family: Theme.valueFontFamily

@@ -7,6 +7,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace Corvane::Desktop::Views {
 
@@ -18,7 +19,7 @@ InlineCode::InlineCode(QObject *textEdit)
     : QObject(textEdit)
 {
     // A new theme reshades the code spans: the formats hold a colour, not a binding.
-    connect(Theme::instance(), &Theme::darkChanged, this, [this] { show(parent(), m_text); });
+    connect(Theme::instance(), &Theme::darkChanged, this, &InlineCode::apply);
 }
 
 InlineCode::~InlineCode() = default;
@@ -28,15 +29,23 @@ void InlineCode::setText(const QString &value)
     if (m_text == value)
         return;
     m_text = value;
-    show(parent(), m_text);
+    apply();
     Q_EMIT textChanged();
 }
 
-void InlineCode::show(QObject *textEdit, const QString &text)
+void InlineCode::apply()
+{
+    // While QML still builds the TextEdit it keeps its text aside: try again
+    // once it has finished.
+    if (!show(parent(), m_text))
+        QTimer::singleShot(0, this, [this] { show(parent(), m_text); });
+}
+
+bool InlineCode::show(QObject *textEdit, const QString &text)
 {
     auto *document = textEdit ? textEdit->property("textDocument").value<QQuickTextDocument *>() : nullptr;
     if (!document || !document->textDocument())
-        return;
+        return true;
     const QList<AssistantSpan> spans = AssistantBlocks::spans(text);
     QString plain;
     for (const AssistantSpan &span : spans)
@@ -44,6 +53,9 @@ void InlineCode::show(QObject *textEdit, const QString &text)
     // Through the TextEdit's own property (PlainText format), so that its text
     // and its document agree; then the code spans are formatted in place.
     textEdit->setProperty("text", plain);
+    // A document always ends in one paragraph separator of its own.
+    if (document->textDocument()->characterCount() != plain.size() + 1)
+        return false;
     QTextCharFormat code;
     code.setFontFamilies({Theme::valueFontFamily()});
     code.setBackground(Theme::instance()->chromeMediumLowColor());
@@ -57,6 +69,7 @@ void InlineCode::show(QObject *textEdit, const QString &text)
         }
         at += int(span.text.size());
     }
+    return true;
 }
 
 } // namespace Corvane::Desktop::Views

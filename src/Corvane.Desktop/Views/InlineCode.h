@@ -29,13 +29,16 @@ public:
     void setText(const QString &value);
 
     // Fills the TextEdit from the text: the spans' texts in order, the code ones
-    // formatted. Anything but a TextEdit is left alone.
-    static void show(QObject *textEdit, const QString &text);
+    // formatted. Anything but a TextEdit is left alone. False when the TextEdit
+    // does not hold the text yet (it takes it only once it is complete).
+    static bool show(QObject *textEdit, const QString &text);
 
 Q_SIGNALS:
     void textChanged();
 
 private:
+    void apply();
+
     QString m_text;
 };
 

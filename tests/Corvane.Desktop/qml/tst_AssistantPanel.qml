@@ -58,17 +58,24 @@ Item {
             tryCompare(panel.vm, "isBusy", false)
         }
 
-        // The prose texts of the conversation's bubbles, in order.
-        function proseTexts(panel) {
+        // The visible items of that name, in the order of the conversation.
+        function visibleParts(panel, name) {
             const found = []
             const walk = item => {
-                if (item.objectName === "proseText" && item.visible)
+                if (item.objectName === name && item.visible)
                     found.push(item)
-                for (const child of item.children)
-                    walk(child)
+                const children = item.children || []
+                for (let i = 0; i < children.length; ++i)
+                    walk(children[i])
             }
             walk(panel)
             return found
+        }
+
+        function lastVisible(panel, name) {
+            const found = visibleParts(panel, name)
+            verify(found.length > 0, name)
+            return found[found.length - 1]
         }
 
         function test_enterKeys_data() {
@@ -120,12 +127,12 @@ Item {
             typeInto(panel, "a")
             keyClick(Qt.Key_Return)
             keyClick("b")
-            verify(view.height > oneLine)
+            tryVerify(() => view.height > oneLine)
             for (let i = 0; i < 10; ++i) {
                 keyClick(Qt.Key_Return, Qt.ShiftModifier)
                 keyClick("c")
             }
-            compare(view.height, 120)
+            tryCompare(view, "height", 120)
         }
 
         function test_beforeSetUp() {
@@ -185,8 +192,7 @@ Item {
             typeInto(panel, "Slow?")
             keyClick(Qt.Key_Return, Qt.ControlModifier)
             tryCompare(panel.vm, "isBusy", true)
-            const thinking = part(panel, "thinking")
-            tryCompare(thinking, "visible", true)
+            tryVerify(() => visibleParts(panel, "thinking").length === 1)
             verify(!part(panel, "askButton").visible)
             const stop = part(panel, "stopButton")
             verify(stop.visible)
@@ -197,10 +203,8 @@ Item {
             verify(part(panel, "errorLine").visible)
 
             ask(panel, "Quick?", "Yes.")
-            const answers = proseTexts(panel)
-            compare(answers[answers.length - 1].text, "Yes.")
-            for (const item of [findChild(panel, "thinking")])
-                verify(!item.visible)
+            compare(lastVisible(panel, "proseText").text, "Yes.")
+            compare(visibleParts(panel, "thinking").length, 0)
         }
 
         // Model text is shown as written: tags and entities stay text, back-ticks
@@ -209,11 +213,10 @@ Item {
             const panel = makePanel(true)
             const answer = "<img src=\"http://127.0.0.1:9/pixel.png\"> <b>bold</b> &amp; `<i>code</i>`"
             ask(panel, "Show me markup", answer + "\n\n```html\n<a href=\"x\">link</a>\n```")
-            const prose = proseTexts(panel)
-            compare(prose[prose.length - 1].text,
-                    "<img src=\"http://127.0.0.1:9/pixel.png\"> <b>bold</b> &amp; <i>code</i>")
-            compare(prose[prose.length - 1].textFormat, TextEdit.PlainText)
-            const code = part(panel, "codeText")
+            const prose = lastVisible(panel, "proseText")
+            compare(prose.text, "<img src=\"http://127.0.0.1:9/pixel.png\"> <b>bold</b> &amp; <i>code</i>")
+            compare(prose.textFormat, TextEdit.PlainText)
+            const code = lastVisible(panel, "codeText")
             compare(code.text, "<a href=\"x\">link</a>")
             compare(code.textFormat, TextEdit.PlainText)
         }
@@ -222,7 +225,9 @@ Item {
             const panel = makePanel(true)
             ask(panel, "Code?", "Run this:\n\n```bash\naz login\n```")
             const before = AssistantTestBench.copied.length
-            mouseClick(part(panel, "copyCodeButton"))
+            const copy = lastVisible(panel, "copyCodeButton")
+            waitForRendering(panel)
+            mouseClick(copy)
             compare(AssistantTestBench.copied.length, before + 1)
             compare(AssistantTestBench.copied[before], "az login")
         }

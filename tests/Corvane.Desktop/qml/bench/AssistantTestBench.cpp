@@ -58,7 +58,7 @@ QVariant AssistantTestBench::dockFile() const
 {
     QFile file(AssistantDockBase::widthFile());
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return QVariant::fromValue(nullptr);
     return QString::fromUtf8(file.readAll());
 }
 
