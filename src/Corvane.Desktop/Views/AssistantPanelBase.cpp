@@ -32,7 +32,12 @@ void AssistantPanelBase::setVm(AssistantViewModel *vm)
         const auto changed = [this] { Q_EMIT conversationChanged(); };
         m_connections << connect(messages, &ObjectListModel::rowsInserted, this, changed)
                       << connect(messages, &ObjectListModel::rowsRemoved, this, changed)
-                      << connect(messages, &ObjectListModel::modelReset, this, changed);
+                      << connect(messages, &ObjectListModel::modelReset, this, changed)
+                      // An action that comes to wait brings its Run and Skip into view.
+                      << connect(vm, &AssistantViewModel::pendingChanged, this, [this, vm] {
+                             if (vm->pending())
+                                 Q_EMIT conversationChanged();
+                         });
         // A copy function the application handed in stays.
         if (!vm->clipboard())
             vm->setClipboard([](const QString &text) { Core::Clipboard::ClipboardWriter::setText(text); });
@@ -63,11 +68,14 @@ void AssistantPanelBase::openSettings()
         return;
     try {
         QQuickWindow *dialog = AssistantSettingsWindow::show(owner, m_vm->service());
-        connect(dialog, &QWindow::visibleChanged, this, [this, vm = m_vm](bool visible) {
+        connect(dialog, &QWindow::visibleChanged, this, [this, vm = m_vm, owner = QPointer(owner)](bool visible) {
             if (visible)
                 return;
             if (vm)
                 vm->refresh();
+            // Back to the question, in the window the dialog belonged to.
+            if (owner)
+                owner->requestActivate();
             Q_EMIT settingsClosed();
         });
     } catch (...) {

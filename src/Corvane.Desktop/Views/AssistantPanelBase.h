@@ -45,8 +45,9 @@ Q_SIGNALS:
     void canDockChanged();
     void popOutRequested();
     void dockRequested();
-    // A bubble was added or removed, or the conversation cleared: the view
-    // scrolls to its end. A growing answer does not raise it.
+    // A bubble was added or removed, the conversation cleared, or an action
+    // came to wait for its decision: the view scrolls to its end. A growing
+    // answer does not raise it.
     void conversationChanged();
     // The set-up dialog closed: the view gives the question box the focus.
     void settingsClosed();

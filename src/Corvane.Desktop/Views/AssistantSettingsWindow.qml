@@ -100,6 +100,9 @@ Window {
                     Layout.fillWidth: true
 
                     TextField {
+                        // What assistive technology calls it (see PasswordAccessible).
+                        readonly property string accessibleName: "Key"
+
                         objectName: "keyBox"
                         text: window.vm.key
                         echoMode: TextInput.Password
@@ -107,7 +110,7 @@ Window {
                         placeholderText: "Paste your key"
                         Layout.fillWidth: true
                         onTextEdited: window.vm.key = text
-                        Accessible.name: "Key"
+                        Accessible.name: accessibleName
                     }
 
                     Button {

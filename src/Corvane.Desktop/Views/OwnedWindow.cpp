@@ -1,5 +1,7 @@
 #include "OwnedWindow.h"
 
+#include "PasswordAccessible.h"
+
 #include <Corvane.Core/Error.h>
 
 #include <QGuiApplication>
@@ -48,6 +50,8 @@ QQuickWindow *OwnedWindow::create(QQmlEngine *engine, const QString &file, const
             QStringLiteral("The window %1 cannot be made: %2").arg(file, component.errorString()));
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
     object.release();
+    // Dialogs hold the password boxes (the assistant's key).
+    PasswordAccessible::protect(window);
     return window;
 }
 

@@ -9,6 +9,7 @@
 #include <support/FakeAssistant.h>
 #include <support/Screenshots.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -60,15 +61,31 @@ QQuickWindow *topWindow(const QString &name)
     return nullptr;
 }
 
-// The visible item of that name in the window, the last one when there are several.
+// The visible items of that name in the window, in the order of the item tree
+// (a list's rows are not the list's QObject children, so the tree is walked).
+void collectVisible(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (!item->isVisible())
+        return;
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectVisible(child, name, found);
+}
+
+QList<QQuickItem *> visibleItems(QQuickWindow *window, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (window)
+        collectVisible(window->contentItem(), name, found);
+    return found;
+}
+
+// The visible item of that name, the last one when there are several.
 QQuickItem *visibleItem(QQuickWindow *window, const QString &name)
 {
-    QQuickItem *found = nullptr;
-    if (window)
-        for (QQuickItem *item : window->findChildren<QQuickItem *>(name))
-            if (item->isVisible())
-                found = item;
-    return found;
+    const QList<QQuickItem *> found = visibleItems(window, name);
+    return found.isEmpty() ? nullptr : found.last();
 }
 
 void click(QQuickWindow *window, const QString &name)
@@ -153,6 +170,15 @@ private Q_SLOTS:
         type(dialog, u"endpointBox"_s, u"http://gateway"_s);
         click(dialog, u"saveButton"_s);
         QTRY_VERIFY(visibleItem(dialog, u"errorLine"_s));
+        // Assistive technology hears the box's name, and never the key.
+        QAccessibleInterface *keyBox = QAccessible::queryAccessibleInterface(visibleItem(dialog, u"keyBox"_s));
+        QVERIFY(keyBox);
+        QCOMPARE(keyBox->text(QAccessible::Name), u"Key"_s);
+        QVERIFY(keyBox->state().passwordEdit);
+        QVERIFY(!keyBox->textInterface());
+        for (const auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+            QVERIFY(!keyBox->text(kind).contains(u"sk-ant"_s));
+        QVERIFY(keyBox->parent() && keyBox->parent()->indexOfChild(keyBox) >= 0);
         CORVANE_VERIFY_EMPTY(saveScreenshots(dialog, u"assistant-settings"_s));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(dialog));
 
@@ -224,9 +250,8 @@ private Q_SLOTS:
 
         // The conversation's end is in view.
         QQuickItem *conversation = visibleItem(m_main.get(), u"Conversation"_s);
-        QTRY_VERIFY(qAbs(conversation->property("contentY").toReal() + conversation->height()
-                         - conversation->property("contentHeight").toReal())
-                    < 1);
+        QTRY_COMPARE(conversation->property("contentY").toReal(),
+                     std::max(0.0, conversation->property("contentHeight").toReal() - conversation->height()));
 
         click(m_main.get(), u"skipButton"_s);
         QTRY_VERIFY(!m_vm->isBusy());
@@ -359,7 +384,7 @@ private Q_SLOTS:
 
         // The markup stayed text, and nothing fetched the picture.
         bool literal = false;
-        for (QQuickItem *prose : m_main->findChildren<QQuickItem *>(u"proseText"_s))
+        for (QQuickItem *prose : visibleItems(m_main.get(), u"proseText"_s))
             literal = literal || prose->property("text").toString().contains(u"<img src=\""_s + pixel);
         QVERIFY(literal);
         QTest::qWait(100);
