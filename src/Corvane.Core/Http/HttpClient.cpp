@@ -145,8 +145,22 @@ QCoro::Task<HttpResponse> HttpClient::sendAsync(HttpRequest request, std::stop_t
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && isStatusError(error))
-        co_return toResponse(*reply, status.toInt());
+    if (status.isValid() && isStatusError(error)) {
+        HttpResponse response = toResponse(*reply, status.toInt());
+        // Qt now and then reports a connection closed mid-body as a finished
+        // answer; a body shorter than its stated length is a transport failure.
+        // (A compressed body is stated in compressed bytes and comes decompressed;
+        // answers to HEAD and 204 / 304 answers state a length but carry no body.)
+        bool stated = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&stated);
+        const bool carriesBody = request.method != "HEAD" && response.statusCode != 204 && response.statusCode != 304;
+        if (stated && carriesBody && !reply->hasRawHeader("Content-Encoding") && response.body.size() < length)
+            throw HttpRequestException(QStringLiteral("The request to %1 failed: the answer was cut off after %2 of %3 bytes.")
+                                           .arg(hostOf(url))
+                                           .arg(response.body.size())
+                                           .arg(length));
+        co_return response;
+    }
 
     throw HttpRequestException(
         QStringLiteral("The request to %1 failed: %2").arg(hostOf(url), describeFailure(*reply, url)));

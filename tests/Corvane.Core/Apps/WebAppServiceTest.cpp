@@ -393,8 +393,21 @@ private Q_SLOTS:
         QFETCH(bool, hang);
         const WebAppInfo app = addApp(QStringLiteral("app-web"));
         m_apps->setHealth(app.displayName(), {hang ? FakeResponse::hanging() : FakeResponse::empty(503)});
+        // Stop once the wait has reached the stage the row names (not after a fixed
+        // time, which a loaded machine may not have got through yet): past the
+        // restart and the configuration read, or past the first health request.
         std::stop_source stop;
-        QTimer::singleShot(100ms, [&stop] { stop.request_stop(); });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const bool reached = initialDelay > 0ms
+                                     ? !m_cloud->requests("GET", app.resourceId + "/config/web").isEmpty()
+                                     : !healthRequests(app).isEmpty();
+            if (reached) {
+                watch.stop();
+                QTimer::singleShot(hang ? 0ms : 20ms, [&stop] { stop.request_stop(); });
+            }
+        });
+        watch.start(2ms);
 
         QVERIFY_THROWS_EXCEPTION(OperationCanceledException,
                                  CorvaneTest::wait(service().restartAndCheckAsync(app, std::nullopt, false, initialDelay,

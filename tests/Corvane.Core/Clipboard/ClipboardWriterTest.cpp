@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -287,12 +288,19 @@ private Q_SLOTS:
         const QString text = u"Grüße – 秘密 🔑\nsecond line\n"_s;
         ClipboardWriter::setText(text);
 
-        QProcess readBack;
-        readBack.setStandardInputFile(QProcess::nullDevice());
-        readBack.start(xclip, {u"-selection"_s, u"clipboard"_s, u"-o"_s});
-        QVERIFY(readBack.waitForFinished(-1));
-        QCOMPARE(readBack.exitCode(), 0);
-        QCOMPARE(readBack.readAllStandardOutput(), text.toUtf8());
+        // The background copy takes the selection a moment after setText returns
+        // (later still on a loaded machine): read until it answers.
+        const auto readClipboard = [&xclip]() -> std::optional<QByteArray> {
+            QProcess readBack;
+            readBack.setStandardInputFile(QProcess::nullDevice());
+            readBack.start(xclip, {u"-selection"_s, u"clipboard"_s, u"-o"_s});
+            if (!readBack.waitForFinished(-1) || readBack.exitCode() != 0)
+                return std::nullopt;
+            return readBack.readAllStandardOutput();
+        };
+        std::optional<QByteArray> read;
+        QTRY_VERIFY_WITH_TIMEOUT((read = readClipboard()).has_value(), 10000);
+        QCOMPARE(*read, text.toUtf8());
     }
 };
 

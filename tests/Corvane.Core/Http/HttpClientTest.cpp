@@ -155,8 +155,7 @@ private Q_SLOTS:
         FakeCloud cloud;
         cloud.script("GET", "/slow", answer);
         QVERIFY_THROWS_EXCEPTION(TimeoutException, CorvaneTest::wait(client(300ms).sendAsync(get(cloud, "/slow"))));
-        CorvaneTest::pump(50);
-        QCOMPARE(cloud.inFlight(), 0);
+        QTRY_COMPARE(cloud.inFlight(), 0); // the cloud sees the closed connection a moment later
     }
 
     void callersCancelIsNotATimeout()
@@ -167,8 +166,7 @@ private Q_SLOTS:
         QTimer::singleShot(100ms, [&stop] { stop.request_stop(); });
         QVERIFY_THROWS_EXCEPTION(OperationCanceledException,
                                  CorvaneTest::wait(client(10s).sendAsync(get(cloud, "/slow"), stop.get_token())));
-        CorvaneTest::pump(50);
-        QCOMPARE(cloud.inFlight(), 0);
+        QTRY_COMPARE(cloud.inFlight(), 0); // the cloud sees the closed connection a moment later
     }
 
     void canceledBeforeStartSendsNothing()
