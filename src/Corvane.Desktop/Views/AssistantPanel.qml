@@ -309,7 +309,8 @@ AssistantPanelBase {
                                     id: resultView
 
                                     objectName: "resultView"
-                                    visible: row.item.isAction
+                                    // No empty line while the action waits or runs.
+                                    visible: row.item.isAction && row.item.result !== ""
                                     contentWidth: availableWidth
                                     contentHeight: resultText.height
                                     implicitWidth: resultText.implicitWidth
