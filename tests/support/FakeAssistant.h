@@ -53,6 +53,9 @@ public:
 
     QList<Asked> asked;
     int modelListings = 0;
+    // What a model listing answers, after the delay.
+    QList<AssistantModel> models;
+    std::chrono::milliseconds listingDelay{0};
 
     void reply(AssistantReply reply, QStringList pieces = {})
     {
@@ -88,10 +91,13 @@ public:
         co_return answer;
     }
 
-    QCoro::Task<QList<AssistantModel>> listModelsAsync(AssistantSettings, QString, std::stop_token) override
+    QCoro::Task<QList<AssistantModel>> listModelsAsync(AssistantSettings, QString, std::stop_token cancel) override
     {
         ++modelListings;
-        co_return QList<AssistantModel>();
+        const QList<AssistantModel> listed = models;
+        if (listingDelay.count() > 0)
+            co_await Corvane::Core::Async::delayAsync(listingDelay, cancel);
+        co_return listed;
     }
 
 private:
@@ -154,10 +160,21 @@ public:
         return provider;
     }
 
+    // Every question and listing goes to one scripted provider; nothing is saved.
+    std::shared_ptr<ScriptedProvider> provider()
+    {
+        if (!m_provider) {
+            m_provider = std::make_shared<ScriptedProvider>();
+            service->setProvider(m_provider);
+        }
+        return m_provider;
+    }
+
     MemorySecretStore keys;
 
 private:
     QTemporaryDir m_dir;
+    std::shared_ptr<ScriptedProvider> m_provider;
 
 public:
     std::shared_ptr<AssistantService> service;

@@ -1,5 +1,6 @@
 #include "ErrorText.h"
 
+#include <Corvane.Assistant/AssistantException.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <Corvane.Core/Error.h>
 #include <Corvane.Vault/KeyVault/KeyVaultRequestException.h>
@@ -68,6 +69,19 @@ QString ErrorText::shortText(const std::exception_ptr &error)
     } catch (...) {
         DiagnosticLog::error(Category, What, std::current_exception());
         return QStringLiteral("Something went wrong that has no description.");
+    }
+}
+
+QString ErrorText::assistantText(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const Assistant::AssistantException &failure) {
+        return failure.message();
+    } catch (...) {
+        return shortText(std::current_exception());
     }
 }
 

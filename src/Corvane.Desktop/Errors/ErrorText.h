@@ -21,6 +21,9 @@ public:
     // The same for an error caught as `...`; an error that is not a
     // std::exception has no message and gets a general sentence.
     static QString shortText(const std::exception_ptr &error);
+    // The assistant's own sentences (AssistantException) as they are, unlogged
+    // (they hold nothing more than they say); any other error as shortText.
+    static QString assistantText(const std::exception_ptr &error);
 };
 
 } // namespace Corvane::Desktop::Errors

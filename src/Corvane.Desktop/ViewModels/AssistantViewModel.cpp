@@ -56,17 +56,9 @@ void appendCall(QList<AssistantMessage> &history, const AssistantMessageViewMode
                                     std::nullopt, std::nullopt});
 }
 
-// The sentence shown for a failure: the assistant's own as it is, any other the
-// screen's short text.
 QString failureText(const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AssistantException &error) {
-        return error.message();
-    } catch (...) {
-        return Errors::ErrorText::shortText(std::current_exception());
-    }
+    return Errors::ErrorText::assistantText(failure);
 }
 
 } // namespace

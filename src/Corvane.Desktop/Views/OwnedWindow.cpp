@@ -1,5 +1,7 @@
 #include "OwnedWindow.h"
 
+#include "PasswordAccessible.h"
+
 #include <Corvane.Core/Error.h>
 
 #include <QGuiApplication>
@@ -32,7 +34,11 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 
 QQuickWindow *OwnedWindow::create(QWindow *owner, const QString &file, const QVariantMap &properties)
 {
-    QQmlEngine *engine = owner ? qmlEngine(owner) : nullptr;
+    return create(owner ? qmlEngine(owner) : nullptr, file, properties);
+}
+
+QQuickWindow *OwnedWindow::create(QQmlEngine *engine, const QString &file, const QVariantMap &properties)
+{
     if (!engine)
         throw Core::InvalidOperationException(
             QStringLiteral("The window cannot be shown: its owner was not made by the application's QML engine."));
@@ -44,6 +50,26 @@ QQuickWindow *OwnedWindow::create(QWindow *owner, const QString &file, const QVa
             QStringLiteral("The window %1 cannot be made: %2").arg(file, component.errorString()));
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
     object.release();
+    // Dialogs hold the password boxes (the assistant's key).
+    PasswordAccessible::protect(window);
+    return window;
+}
+
+QQuickWindow *OwnedWindow::showDialog(QWindow *owner, const QString &file, QObject *viewModel,
+                                      const QMetaMethod &closeSignal)
+{
+    std::unique_ptr<QObject> held(viewModel);
+    QQmlEngine::setObjectOwnership(viewModel, QQmlEngine::CppOwnership);
+    QQuickWindow *window = create(owner, file, {{QStringLiteral("vm"), QVariant::fromValue(viewModel)}});
+    // The view model goes with its window.
+    held.release()->setParent(window);
+    QObject::connect(viewModel, closeSignal, window, window->metaObject()->method(
+                                                         window->metaObject()->indexOfSlot("close()")));
+    QObject::connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
+        if (!visible)
+            window->deleteLater();
+    });
+    show(window, owner, Qt::WindowModal);
     return window;
 }
 

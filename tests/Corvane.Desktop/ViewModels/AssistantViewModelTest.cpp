@@ -4,6 +4,7 @@
 #include <Corvane.Desktop/ViewModels/AssistantViewModel.h>
 #include <fakes/FakeProviders.h>
 #include <support/FakeAssistant.h>
+#include <support/ProviderCloud.h>
 #include <support/TestMain.h>
 
 #include <QNetworkAccessManager>
@@ -458,12 +459,8 @@ private Q_SLOTS:
     // tool's result and in a tool's error never reaches the provider.
     void aQuestionThroughTheTestCloud()
     {
-        qputenv(Corvane::Core::AzureEndpoints::testCloudVariable, "http://127.0.0.1:1");
-        QNetworkAccessManager network;
-        Corvane::Core::Http::HttpClient::configure(network);
-        Corvane::Assistant::Providers::ProviderHttp::setClient(Corvane::Core::Http::HttpClient(&network));
-        Corvane::Fakes::FakeCloud cloud;
-        FakeProviders providers(cloud);
+        ProviderCloud test;
+        FakeProviders &providers = test.providers;
         AssistantBench bench;
         bench.setUp(AssistantSettings{AssistantProvider::Anthropic,
                                       providers.url(FakeProviders::Vendor::Anthropic).toString(),
@@ -528,7 +525,6 @@ private Q_SLOTS:
         // The results did reach the model, masked.
         QVERIFY(sent[1].body.contains("Password=***"));
         QVERIFY(sent[1].body.contains("The action failed: Login failed: password=***"));
-        Corvane::Assistant::Providers::ProviderHttp::setClient(std::nullopt);
     }
 
     // The view model may go while an action waits: the ask ends without touching it.
