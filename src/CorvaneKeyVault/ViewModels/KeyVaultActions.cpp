@@ -376,7 +376,7 @@ QStringList KeyVaultActions::strings(const Arguments &arguments, const char *nam
 
 QString KeyVaultActions::day(const std::optional<QDateTime> &value)
 {
-    // In the value's own offset: Qt formats a date-time in its own time spec.
+    // In the value's own offset: Qt formats a date-time in the offset it carries.
     if (!value || !value->isValid())
         return QStringLiteral("unknown");
     return value->toString(QStringLiteral("yyyy-MM-dd"));
