@@ -18,11 +18,6 @@ namespace Json = Core::Json;
 
 namespace {
 
-bool isBlank(const std::optional<QString> &text)
-{
-    return !text || text->trimmed().isEmpty();
-}
-
 ordered_json toolsOf(const QList<AssistantAction> &actions)
 {
     ordered_json tools = ordered_json::array();
@@ -47,7 +42,7 @@ ordered_json messageOf(const QList<AssistantMessage> &turn)
         message["role"] = "assistant";
         ordered_json content = ordered_json::array();
         for (const AssistantMessage &call : turn) {
-            if (!isBlank(call.text))
+            if (!ProviderHttp::isBlank(call.text))
                 content.push_back(ordered_json{{"type", "text"}, {"text", *call.text}});
             ordered_json use;
             use["type"] = "tool_use";

@@ -20,11 +20,6 @@ namespace {
 constexpr qint64 earliestSeconds = -62135596800;
 constexpr qint64 latestSeconds = 253402300799;
 
-bool isBlank(const std::optional<QString> &text)
-{
-    return !text || text->trimmed().isEmpty();
-}
-
 ordered_json toolsOf(const QList<AssistantAction> &actions)
 {
     ordered_json tools = ordered_json::array();
@@ -51,11 +46,11 @@ void appendMessages(ordered_json &out, const QList<AssistantMessage> &turn)
         QStringList texts;
         ordered_json calls = ordered_json::array();
         for (const AssistantMessage &call : turn) {
-            if (!isBlank(call.text))
+            if (!ProviderHttp::isBlank(call.text))
                 texts.append(*call.text);
             ordered_json function;
             function["name"] = call.action.value_or(QString());
-            function["arguments"] = isBlank(call.arguments) ? QStringLiteral("{}") : *call.arguments;
+            function["arguments"] = ProviderHttp::isBlank(call.arguments) ? QStringLiteral("{}") : *call.arguments;
             ordered_json entry;
             entry["id"] = call.callId.value_or(QString());
             entry["type"] = "function";

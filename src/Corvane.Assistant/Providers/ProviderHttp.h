@@ -61,6 +61,9 @@ public:
     // The JSON value given as text; an empty object when it is blank or not JSON.
     static Core::Json::ordered_json parsedJson(const std::optional<QString> &json);
 
+    // No text, or only white space: a message part both wire formats leave out.
+    static bool isBlank(const std::optional<QString> &text) { return !text || text->trimmed().isEmpty(); }
+
     // The conversation grouped as both wire formats send it: every User and every
     // Assistant message on its own, and each run of Action or of Result messages together.
     static QList<QList<AssistantMessage>> turns(const QList<AssistantMessage> &messages);
