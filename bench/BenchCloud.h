@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -99,7 +100,9 @@ struct BenchClient
 // frames would: how late a tick comes after its due time is how long the work
 // held the event loop just then. (Qt schedules each tick one interval after
 // the last one was due, or after the last one fired when that was late by
-// more than an interval.)
+// more than an interval.) On a busy machine a tick also comes late when the
+// thread merely waited for a processor; the thread's own processor time since
+// the tick before bounds how much of a pause was spent running.
 class Ticker
 {
 public:
@@ -108,39 +111,51 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(interval);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ticked(m_clock.nsecsElapsed()); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ticked(m_clock.nsecsElapsed(), threadTime()); });
     }
 
     void start()
     {
-        m_longestLate = m_longestGap = 0;
+        m_longestLate = m_longestRunningLate = m_longestGap = 0;
         m_ticks = 0;
         m_clock.start();
         m_last = 0;
+        m_lastRun = threadTime();
         m_due = m_interval;
         m_timer.start();
     }
 
     void stop()
     {
-        const qint64 now = m_clock.nsecsElapsed();
+        ticked(m_clock.nsecsElapsed(), threadTime());
         m_timer.stop();
-        m_longestLate = std::max(m_longestLate, now - m_due);
-        m_longestGap = std::max(m_longestGap, now - m_last);
+        --m_ticks;
     }
 
     // The most a tick came after its due time: the longest pause.
     double longestPauseMs() const { return double(m_longestLate) / 1e6; }
+    // The most of a pause the thread can have spent running rather than waiting.
+    double longestRunningPauseMs() const { return double(m_longestRunningLate) / 1e6; }
     double longestGapMs() const { return double(m_longestGap) / 1e6; }
     int ticks() const { return m_ticks; }
 
 private:
-    void ticked(qint64 now)
+    static qint64 threadTime()
+    {
+        timespec spent{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+        return qint64(spent.tv_sec) * 1000000000 + spent.tv_nsec;
+    }
+
+    void ticked(qint64 now, qint64 run)
     {
         ++m_ticks;
-        m_longestLate = std::max(m_longestLate, now - m_due);
+        const qint64 late = now - m_due;
+        m_longestLate = std::max(m_longestLate, late);
+        m_longestRunningLate = std::max(m_longestRunningLate, std::min(late, run - m_lastRun));
         m_longestGap = std::max(m_longestGap, now - m_last);
         m_last = now;
+        m_lastRun = run;
         m_due += m_interval;
         if (m_due < now)
             m_due = now + m_interval;
@@ -150,8 +165,10 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastRun = 0;
     qint64 m_due = 0;
     qint64 m_longestLate = 0;
+    qint64 m_longestRunningLate = 0;
     qint64 m_longestGap = 0;
     int m_ticks = 0;
 };

@@ -18,6 +18,7 @@
 #include <support/Wait.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -33,9 +34,16 @@ namespace {
 
 constexpr auto tick = 4ms;
 
-// The compare tab over the served vaults, as the application sets it up.
-std::vector<double> uiPauses(CloudThread &served, BenchClient &client, const std::vector<Corvane::Vault::VaultInfo> &vaults,
-                             int rounds, int &rows)
+struct Pause
+{
+    double longest = 0; // the most a tick came late
+    double running = 0; // the most of that the UI thread can have spent running
+};
+
+// The compare tab over the served vaults, as the application sets it up,
+// comparing them `rounds` times with the timer ticking beside it.
+std::vector<Pause> uiPauses(CloudThread &served, BenchClient &client, const std::vector<Corvane::Vault::VaultInfo> &vaults,
+                            int rounds, int &rows)
 {
     CorvaneTest::KeyVaultTestHub hub;
     auto members = hub.members();
@@ -54,7 +62,7 @@ std::vector<double> uiPauses(CloudThread &served, BenchClient &client, const std
     compare.setCompareValues(true);
     compare.setShowAll(true);
 
-    std::vector<double> pauses;
+    std::vector<Pause> pauses;
     Ticker ticker(tick);
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
@@ -65,12 +73,26 @@ std::vector<double> uiPauses(CloudThread &served, BenchClient &client, const std
         if (compare.hasError())
             std::fprintf(stderr, "the comparison failed: %s\n", qPrintable(compare.error()));
         rows = compare.rows()->count();
-        std::printf("  round %d: %lld ms, %d ticks, longest gap between ticks %.2f ms, longest pause %.2f ms\n",
+        std::printf("  round %d: %lld ms, %d ticks, longest gap between ticks %.2f ms, longest pause %.2f ms "
+                    "(running at most %.2f ms of it)\n",
                     round + 1, static_cast<long long>(timer.elapsed()), ticker.ticks(), ticker.longestGapMs(),
-                    ticker.longestPauseMs());
-        pauses.push_back(ticker.longestPauseMs());
+                    ticker.longestPauseMs(), ticker.longestRunningPauseMs());
+        pauses.push_back({ticker.longestPauseMs(), ticker.longestRunningPauseMs()});
     }
     return pauses;
+}
+
+// The same timer beside an event loop with nothing to do: the machine's own
+// share of a pause (the thread waking late, or waiting for a processor).
+double idlePause(std::chrono::milliseconds length)
+{
+    Ticker ticker(tick);
+    QEventLoop idle;
+    QTimer::singleShot(length, &idle, &QEventLoop::quit);
+    ticker.start();
+    idle.exec();
+    ticker.stop();
+    return ticker.longestPauseMs();
 }
 
 } // namespace
@@ -151,9 +173,15 @@ int main(int argc, char **argv)
     std::printf("the compare tab, 2 vaults x %d secrets by value, no latency, a %lld ms timer ticking beside it:\n",
                 secrets, static_cast<long long>(tick.count()));
     int rows = 0;
-    std::vector<double> pauses = uiPauses(served, client, {infos[0], infos[1]}, rounds, rows);
-    std::sort(pauses.begin(), pauses.end());
-    std::printf("longest pause of the UI thread: median of %d rounds %.2f ms, worst %.2f ms (goal < %lld ms)\n",
-                rounds, pauses[pauses.size() / 2], pauses.back(), static_cast<long long>(tick.count()));
+    std::vector<Pause> pauses = uiPauses(served, client, {infos[0], infos[1]}, rounds, rows);
+    const double idle = idlePause(300ms);
+    std::sort(pauses.begin(), pauses.end(), [](const Pause &a, const Pause &b) { return a.longest < b.longest; });
+    const double running = std::max_element(pauses.begin(), pauses.end(), [](const Pause &a, const Pause &b) {
+                               return a.running < b.running;
+                           })->running;
+    std::printf("longest pause of the UI thread: median of %d rounds %.2f ms, worst %.2f ms (goal < %lld ms); "
+                "running at most %.2f ms of a pause; an idle event loop's longest pause here %.2f ms\n",
+                rounds, pauses[pauses.size() / 2].longest, pauses.back().longest,
+                static_cast<long long>(tick.count()), running, idle);
     return report.rows().size() == secrets && sockets > 0 && rows == secrets ? 0 : 1;
 }
