@@ -373,10 +373,10 @@ QCoro::Task<nlohmann::json> SecretClient::Call::sendForJsonAsync(StatePtr state,
                                                                  bool mayRepeatUnanswered, std::stop_token cancel)
 {
     const HttpResponse answer = co_await sendAsync(state, std::move(request), mayRepeatUnanswered, cancel);
-    const QString host = state->vaultUri.host();
     nlohmann::json document = nlohmann::json::parse(answer.body.cbegin(), answer.body.cend(), nullptr, false);
     if (document.is_discarded() || !document.is_object())
-        throw Error(QStringLiteral("The vault at %1 sent an answer that is not the expected JSON.").arg(host));
+        throw Error(QStringLiteral("The vault at %1 sent an answer that is not the expected JSON.")
+                        .arg(state->vaultUri.host()));
     co_return document;
 }
 
