@@ -3,7 +3,12 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <cstdint>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace Corvane::Core {
 
@@ -210,6 +215,23 @@ std::vector<ReplacementPart> parseReplacement(const QString &replacement, const 
     return parts;
 }
 
+// Makes room for `size` units. A buffer of many megabytes asks the system for
+// huge pages before it is first written: in 4 KiB pages a 40 MB text costs ten
+// thousand page faults, more time than replacing in it.
+void reserveFor(QString &result, qsizetype size)
+{
+    result.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
+    const auto begin = reinterpret_cast<std::uintptr_t>(result.data());
+    const std::uintptr_t end = begin + std::uintptr_t(result.capacity()) * sizeof(QChar);
+    const std::uintptr_t alignedBegin = (begin + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t alignedEnd = end & ~(hugePage - 1);
+    if (alignedEnd >= alignedBegin + 2 * hugePage)
+        ::madvise(reinterpret_cast<void *>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+#endif
+}
+
 // Writes into `result` the subject with every match `next(offset)` finds (the
 // leftmost at or after offset) replaced, left to right without overlap; false,
 // and `result` untouched, when there is none.
@@ -229,7 +251,7 @@ bool replaceEach(QString &result, const QString &subject, const std::vector<Repl
             // allocation (or none, in a lent buffer) instead of a string that
             // grows, and is copied, as it goes.
             result.resize(0);
-            result.reserve(subject.size() + 256);
+            reserveFor(result, subject.size() + 256);
             replaced = true;
         }
         result.append(QStringView(subject).mid(copied, found->start - copied));

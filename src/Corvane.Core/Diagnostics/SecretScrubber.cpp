@@ -3,6 +3,7 @@
 #include <Corvane.Core/Regex.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <vector>
 
@@ -109,37 +110,74 @@ bool mayBeWordAt(QStringView text, qsizetype at, std::string_view word)
 }
 
 #if defined(__SSE2__)
-// Where in eight units from `units` the unit fits, as a byte mask.
-__m128i fitting(__m128i block, Unit unit)
+// A unit as eight-wide constants, made once per search rather than once per
+// eight units.
+struct WideUnit
 {
-    const __m128i same = _mm_cmpeq_epi16(_mm_or_si128(block, _mm_set1_epi16(short(unit.caseBit))),
-                                         _mm_set1_epi16(short(unit.wanted)));
-    if (!unit.takesNonAscii)
-        return same;
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
-    return _mm_or_si128(same, _mm_andnot_si128(ascii, _mm_set1_epi16(-1)));
-}
+    __m128i caseBit;
+    __m128i wanted;
+    __m128i nonAscii; // all ones when a non-ASCII unit may match
+
+    WideUnit()
+        : WideUnit(Unit{})
+    {
+    }
+    explicit WideUnit(Unit unit)
+        : caseBit(_mm_set1_epi16(short(unit.caseBit)))
+        , wanted(_mm_set1_epi16(short(unit.wanted)))
+        , nonAscii(_mm_set1_epi16(unit.takesNonAscii ? short(-1) : short(0)))
+    {
+    }
+
+    // Where in eight units the unit fits, as a byte mask.
+    __m128i fitting(__m128i block) const
+    {
+        const __m128i same = _mm_cmpeq_epi16(_mm_or_si128(block, caseBit), wanted);
+        const __m128i ascii =
+            _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+        return _mm_or_si128(same, _mm_andnot_si128(ascii, nonAscii));
+    }
+};
 #endif
 
-// The first position at or after `from` where `first` fits and `second` fits
-// the unit after it, or text.size(). Eight positions at a time where the
-// processor allows: the scrubber spends most of its time here.
-qsizetype nextPair(QStringView text, qsizetype from, Unit first, Unit second)
+// Two neighbouring units of a literal: the first fits one unit, the second the next.
+struct UnitPair
+{
+    Unit first;
+    Unit second;
+
+    bool fitsAt(const char16_t *units, qsizetype at) const
+    {
+        return first.fits(units[at]) && second.fits(units[at + 1]);
+    }
+};
+
+// The first position at or after `from` where one of the pairs fits, or
+// text.size(). Eight positions at a time where the processor allows: the
+// scrubber spends most of its time here.
+template<std::size_t N>
+qsizetype nextPair(QStringView text, qsizetype from, const std::array<UnitPair, N> &pairs)
 {
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();
     qsizetype at = from;
 #if defined(__SSE2__)
+    std::array<std::pair<WideUnit, WideUnit>, N> wide{};
+    for (std::size_t i = 0; i < N; ++i)
+        wide[i] = {WideUnit(pairs[i].first), WideUnit(pairs[i].second)};
     for (; at + 9 <= size; at += 8) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at + 1));
-        const int hits = _mm_movemask_epi8(_mm_and_si128(fitting(here, first), fitting(next, second)));
+        __m128i any = _mm_setzero_si128();
+        for (std::size_t i = 0; i < N; ++i)
+            any = _mm_or_si128(any, _mm_and_si128(wide[i].first.fitting(here), wide[i].second.fitting(next)));
+        const int hits = _mm_movemask_epi8(any);
         if (hits != 0)
             return at + std::countr_zero(unsigned(hits)) / 2;
     }
 #endif
     for (; at + 1 < size; ++at) {
-        if (first.fits(units[at]) && second.fits(units[at + 1]))
+        if (std::any_of(pairs.begin(), pairs.end(), [&](const UnitPair &pair) { return pair.fitsAt(units, at); }))
             return at;
     }
     return size;
@@ -150,29 +188,52 @@ qsizetype nextPair(QStringView text, qsizetype from, Unit first, Unit second)
 // seen elsewhere.
 Starts wordStarts(QStringView text, std::string_view word, qsizetype anchor)
 {
-    const Unit first = Unit::ignoringCase(word[std::size_t(anchor)]);
-    const Unit second = Unit::ignoringCase(word[std::size_t(anchor) + 1]);
+    const std::array pair{UnitPair{Unit::ignoringCase(word[std::size_t(anchor)]),
+                                   Unit::ignoringCase(word[std::size_t(anchor) + 1])}};
     Starts found;
-    for (qsizetype at = nextPair(text, anchor, first, second); at < text.size();
-         at = nextPair(text, at + 1, first, second)) {
+    for (qsizetype at = nextPair(text, anchor, pair); at < text.size(); at = nextPair(text, at + 1, pair)) {
         if (mayBeWordAt(text, at - anchor, word))
             found.push_back(at - anchor);
     }
     return found;
 }
 
-// Where `literal` stands, case and all; the search runs on its two units from `anchor`.
-Starts literalStarts(QStringView text, QStringView literal, qsizetype anchor)
+// A literal a pattern needs, case and all, and where in it the search runs
+// (on two units seldom seen elsewhere).
+struct Literal
 {
-    const Unit first = Unit::exact(literal[anchor].unicode());
-    const Unit second = Unit::exact(literal[anchor + 1].unicode());
+    QStringView text;
+    qsizetype anchor = 0;
+
+    UnitPair pair() const { return {Unit::exact(text[anchor].unicode()), Unit::exact(text[anchor + 1].unicode())}; }
+    bool standsAt(QStringView in, qsizetype at) const { return at >= 0 && in.sliced(at).startsWith(text); }
+};
+
+// Where the literal stands.
+Starts literalStarts(QStringView text, const Literal &literal)
+{
+    const std::array pair{literal.pair()};
     Starts found;
-    for (qsizetype at = nextPair(text, anchor, first, second); at < text.size();
-         at = nextPair(text, at + 1, first, second)) {
-        if (text.sliced(at - anchor).startsWith(literal))
-            found.push_back(at - anchor);
+    for (qsizetype at = nextPair(text, literal.anchor, pair); at < text.size(); at = nextPair(text, at + 1, pair)) {
+        if (literal.standsAt(text, at - literal.anchor))
+            found.push_back(at - literal.anchor);
     }
     return found;
+}
+
+// Whether any of the literals stands in the text, found in one pass.
+template<std::size_t N>
+bool holdsAny(QStringView text, const std::array<Literal, N> &literals)
+{
+    std::array<UnitPair, N> pairs;
+    for (std::size_t i = 0; i < N; ++i)
+        pairs[i] = literals[i].pair();
+    for (qsizetype at = nextPair(text, 0, pairs); at < text.size(); at = nextPair(text, at + 1, pairs)) {
+        if (std::any_of(literals.begin(), literals.end(),
+                        [&](const Literal &literal) { return literal.standsAt(text, at - literal.anchor); }))
+            return true;
+    }
+    return false;
 }
 
 // A superset of the white space of the patterns (every unit that is not
@@ -213,7 +274,7 @@ const Rule &webToken()
 {
     static const Rule rule{
         Regex(join({wordStart, uR"(eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)"}), matching),
-        u"***"_s, [](QStringView text) { return literalStarts(text, u"eyJ", 1); }};
+        u"***"_s, [](QStringView text) { return literalStarts(text, {u"eyJ", 1}); }};
     return rule;
 }
 
@@ -223,7 +284,7 @@ Starts urlPasswordStarts(QStringView text)
 {
     Starts found;
     qsizetype atSign = -1;
-    for (const qsizetype at : literalStarts(text, u"://", 0)) {
+    for (const qsizetype at : literalStarts(text, {u"://", 0})) {
         const qsizetype from = at + 3;
         if (atSign < from) {
             atSign = text.indexOf(u'@', from);
@@ -317,18 +378,23 @@ const Rule &keyValueSecret()
     return rule;
 }
 
+// The phrases of database messages that quote a row's values.
+constexpr Literal duplicateKeyPhrase{u"The duplicate key value is (", 4};
+constexpr Literal truncatedValuePhrase{u"Truncated value: '", 0};
+constexpr Literal convertedValuePhrase{u"converting the ", 2};
+
 const Rule &duplicateKey()
 {
     static const Rule rule{Regex(uR"(The duplicate key value is \(.*\)\.)"_s, singleLine),
                            u"The duplicate key value is (...)."_s,
-                           [](QStringView text) { return literalStarts(text, u"The duplicate key value is (", 4); }};
+                           [](QStringView text) { return literalStarts(text, duplicateKeyPhrase); }};
     return rule;
 }
 
 const Rule &truncatedValue()
 {
     static const Rule rule{Regex(uR"(Truncated value: '.*'\.)"_s, singleLine), u"Truncated value: '...'."_s,
-                           [](QStringView text) { return literalStarts(text, u"Truncated value: '", 0); }};
+                           [](QStringView text) { return literalStarts(text, truncatedValuePhrase); }};
     return rule;
 }
 
@@ -336,7 +402,7 @@ const Rule &convertedValue()
 {
     static const Rule rule{Regex(join({u"converting the (?<type>", word, u"+) value '.*' to"}), singleLine),
                            u"converting the ${type} value '...' to"_s,
-                           [](QStringView text) { return literalStarts(text, u"converting the ", 3); }};
+                           [](QStringView text) { return literalStarts(text, convertedValuePhrase); }};
     return rule;
 }
 
@@ -344,36 +410,60 @@ const Rule &convertedValue()
 // slow walk the tests compare the quick one with).
 enum class Walk { Shortcut, EveryPosition };
 
-QString applied(const QString &text, std::initializer_list<const Rule *> rules, Walk walk)
+// Applies rules in turn to a text. Two buffers take turns: each rule that
+// changes something writes into the one the rule before read from, so a long
+// text is allocated at most twice.
+class Scrubbing
 {
-    // Two buffers take turns: each rule that changes something writes into the
-    // one the rule before read from, so a long text is allocated at most twice.
-    QString current = text;
-    QString spare;
-    for (const Rule *rule : rules) {
-        if (walk == Walk::Shortcut) {
-            if (rule->applyTo(spare, current))
-                current.swap(spare);
-        } else {
-            current = rule->pattern.replace(current, rule->replacement);
-        }
+public:
+    Scrubbing(const QString &text, Walk walk)
+        : m_current(text)
+        , m_walk(walk)
+    {
     }
-    return current;
-}
 
-// In this order: a header is masked whole before the bearer pattern sees it,
-// and row values go last.
+    Scrubbing &apply(std::initializer_list<const Rule *> rules)
+    {
+        for (const Rule *rule : rules) {
+            if (m_walk == Walk::EveryPosition)
+                m_current = rule->pattern.replace(m_current, rule->replacement);
+            else if (rule->applyTo(m_spare, m_current))
+                m_current.swap(m_spare);
+        }
+        return *this;
+    }
+
+    // Row values quoted by database messages, last. Their phrases are rare:
+    // one pass for all three tells whether their rules need to run at all.
+    Scrubbing &withoutSqlValues()
+    {
+        if (m_walk == Walk::Shortcut
+            && !holdsAny(m_current, std::array{duplicateKeyPhrase, truncatedValuePhrase, convertedValuePhrase}))
+            return *this;
+        return apply({&duplicateKey(), &truncatedValue(), &convertedValue()});
+    }
+
+    QString result() { return std::move(m_current); }
+
+private:
+    QString m_current;
+    QString m_spare;
+    Walk m_walk;
+};
+
+// In this order: a header is masked whole before the bearer pattern sees it.
 QString allRulesApplied(const QString &text, Walk walk)
 {
-    return applied(text,
-                   {&authorizationHeader(), &bearerToken(), &webToken(), &urlPassword(), &jsonSecret(),
-                    &keyValueSecret(), &duplicateKey(), &truncatedValue(), &convertedValue()},
-                   walk);
+    return Scrubbing(text, walk)
+        .apply({&authorizationHeader(), &bearerToken(), &webToken(), &urlPassword(), &jsonSecret(),
+                &keyValueSecret()})
+        .withoutSqlValues()
+        .result();
 }
 
 QString sqlValuesRemoved(const QString &text)
 {
-    return applied(text, {&duplicateKey(), &truncatedValue(), &convertedValue()}, Walk::Shortcut);
+    return Scrubbing(text, Walk::Shortcut).withoutSqlValues().result();
 }
 
 // Whatever goes wrong inside the engine (a limit, memory), the text is hidden
