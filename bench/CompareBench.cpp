@@ -19,7 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,7 +99,7 @@ double idlePause(std::chrono::milliseconds length)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     constexpr int vaultCount = 3;
     constexpr int secrets = 300;
     constexpr int pageSize = 25;
