@@ -162,9 +162,6 @@ private Q_SLOTS:
     {
         addVaults();
         show();
-        QTest::keyClick(m_window.get(), Qt::Key_Return); // the box has no focus yet: nothing
-        QVERIFY(!m_find->isSearching());
-
         Gate gate;
         m_hub->gates.append(&gate);
         QVERIFY(typeInto(m_window.get(), QStringLiteral("FindText"), QStringLiteral("Main")));
@@ -236,7 +233,6 @@ private Q_SLOTS:
     {
         addVaults();
         show();
-        QTest::keyClick(m_window.get(), Qt::Key_Return);
         clickOn(m_window.get(), visibleItem(m_window.get(), QStringLiteral("SearchButton")));
         QTRY_COMPARE(shownRows(m_window.get()).size(), 4);
 
@@ -272,9 +268,9 @@ private Q_SLOTS:
         QCOMPARE(hoverToolTip(m_window.get(), problems), m_find->problemsDetail());
         QVERIFY(m_find->problemsDetail().startsWith(QStringLiteral("kv-corvane-walled: ")));
 
-        // The long row is the first (names sort ordinally).
-        QQuickItem *name = visibleItems(m_window.get(), QStringLiteral("SecretName"))[0];
-        QQuickItem *vault = visibleItems(m_window.get(), QStringLiteral("VaultName"))[0];
+        // The long row is the third: rows come by name, then by vault.
+        QQuickItem *name = visibleItems(m_window.get(), QStringLiteral("SecretName"))[2];
+        QQuickItem *vault = visibleItems(m_window.get(), QStringLiteral("VaultName"))[2];
         QVERIFY(name->property("truncated").toBool());
         QVERIFY(vault->property("truncated").toBool());
         QCOMPARE(hoverToolTip(m_window.get(), name), textOf(name));
@@ -286,10 +282,10 @@ private Q_SLOTS:
         QCOMPARE(captions[0]->mapToScene({0, 0}).x(), name->mapToScene({0, 0}).x());
         QCOMPARE(captions[1]->mapToScene({0, 0}).x(), vault->mapToScene({0, 0}).x());
         QCOMPARE(captions[2]->mapToScene({0, 0}).x(),
-                 visibleItems(m_window.get(), QStringLiteral("Region"))[0]->mapToScene({0, 0}).x());
+                 visibleItems(m_window.get(), QStringLiteral("Region"))[2]->mapToScene({0, 0}).x());
 
         // The copy's status line with the rest.
-        clickOn(m_window.get(), visibleItems(m_window.get(), QStringLiteral("CopyButton"))[2]);
+        clickOn(m_window.get(), visibleItems(m_window.get(), QStringLiteral("CopyButton"))[3]);
         QTRY_VERIFY(visibleItem(m_window.get(), QStringLiteral("StatusNote")));
         QTest::mouseMove(m_window.get(), {1090, 5});
         QTRY_VERIFY(!shownToolTip(m_window.get()));

@@ -12,6 +12,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -86,6 +87,15 @@ inline QQuickItem *visibleItem(QQuickWindow *window, const QString &name)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+// Lets the window lay out and draw what changed, so that items stand where the
+// user sees them before the pointer goes there.
+inline void settle(QQuickWindow *window)
+{
+    QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+    window->requestUpdate();
+    drawn.wait(1000);
+}
+
 inline QPoint centreOf(const QQuickItem *item)
 {
     return item->mapToScene(item->boundingRect().center()).toPoint();
@@ -93,6 +103,7 @@ inline QPoint centreOf(const QQuickItem *item)
 
 inline void clickOn(QQuickWindow *window, const QQuickItem *item)
 {
+    settle(window);
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item));
 }
 
@@ -113,10 +124,14 @@ inline bool typeInto(QQuickWindow *window, const QString &box, const QString &te
     return true;
 }
 
-// The text of the tool tip on show in the window, or none.
+// The text of the tool tip on show in the window, or none. The attached tool
+// tips share one, which belongs to the QML engine.
 inline std::optional<QString> shownToolTip(QQuickWindow *window)
 {
-    for (QObject *object : window->findChildren<QObject *>())
+    QList<QObject *> candidates = window->findChildren<QObject *>();
+    if (QQmlEngine *engine = qmlEngine(window))
+        candidates += engine->findChildren<QObject *>(Qt::FindDirectChildrenOnly);
+    for (QObject *object : candidates)
         if (object->inherits("QQuickToolTip") && object->property("visible").toBool())
             return object->property("text").toString();
     return std::nullopt;
@@ -126,9 +141,11 @@ inline std::optional<QString> shownToolTip(QQuickWindow *window)
 // tip showed.
 inline std::optional<QString> hoverToolTip(QQuickWindow *window, const QQuickItem *item)
 {
+    settle(window);
     QTest::mouseMove(window, centreOf(item));
     std::optional<QString> shown;
-    QTest::qWaitFor([&] { return (shown = shownToolTip(window)).has_value(); }, 3000);
+    if (!QTest::qWaitFor([&] { return (shown = shownToolTip(window)).has_value(); }, 3000))
+        return std::nullopt;
     return shown;
 }
 
