@@ -219,6 +219,9 @@ private Q_SLOTS:
         QCOMPARE(m_hub->windows->history[0]->secretName(), QStringLiteral("ConnectionStrings--Main"));
         QCOMPARE(m_hub->windows->history[0]->vaultName(), QStringLiteral("kv-corvane-dev"));
         QVERIFY(m_hub->windows->history[0] != m_hub->windows->history[1]);
+        // Each window reads the versions by itself; the test cloud must outlive those reads.
+        for (const auto &history : m_hub->windows->history)
+            QTRY_VERIFY(!history->isLoading());
 
         // A failed copy is the error line.
         m_hub->clipboard.failure = QStringLiteral("No clipboard tool found. Install wl-clipboard (Wayland) or xclip (X11).");
