@@ -208,6 +208,7 @@ private Q_SLOTS:
         QCOMPARE(textOf(note), QStringLiteral("Finding your apps..."));
         QCOMPARE(entryNames(m_window.get()).size(), 3);
         QVERIFY(!visibleItem(m_window.get(), QStringLiteral("RefreshButton"))->isEnabled());
+        QVERIFY(pointerAway(m_window.get()));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("apps-loading")));
         gate.open();
         QTRY_VERIFY(!visibleItem(m_window.get(), QStringLiteral("LoadingNote")));
@@ -255,6 +256,7 @@ private Q_SLOTS:
         for (const QString &text : buttonTexts(site))
             QVERIFY2(!restartButton(site, text)->isEnabled(), qPrintable(text));
         QVERIFY(restartButton(api, QStringLiteral("Restart Production"))->isEnabled());
+        QVERIFY(pointerAway(m_window.get()));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("apps-restarting")));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
 
@@ -279,8 +281,7 @@ private Q_SLOTS:
         // The other entry keeps its own outcome.
         QVERIFY(textOf(result).startsWith(QStringLiteral("Restarted app-corvane-web/staging. Healthy")));
 
-        QTest::mouseMove(m_window.get(), {1090, 5});
-        QTRY_VERIFY(!shownToolTip(m_window.get()));
+        QVERIFY(pointerAway(m_window.get()));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("apps-results")));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
     }

@@ -290,8 +290,7 @@ private Q_SLOTS:
         // The copy's status line with the rest.
         clickOn(m_window.get(), visibleItems(m_window.get(), QStringLiteral("CopyButton"))[3]);
         QTRY_VERIFY(visibleItem(m_window.get(), QStringLiteral("StatusNote")));
-        QTest::mouseMove(m_window.get(), {1090, 5});
-        QTRY_VERIFY(!shownToolTip(m_window.get()));
+        QVERIFY(pointerAway(m_window.get()));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("find-results")));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
     }

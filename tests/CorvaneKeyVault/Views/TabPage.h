@@ -149,4 +149,12 @@ inline std::optional<QString> hoverToolTip(QQuickWindow *window, const QQuickIte
     return shown;
 }
 
+// Takes the pointer to the window's far corner and waits until no tool tip
+// shows: screenshots show neither a tool tip nor a lit row.
+inline bool pointerAway(QQuickWindow *window)
+{
+    QTest::mouseMove(window, {window->width() - 10, window->height() - 10});
+    return QTest::qWaitFor([&] { return !shownToolTip(window); });
+}
+
 } // namespace CorvaneTest
