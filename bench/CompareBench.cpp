@@ -9,11 +9,10 @@
 // tab compares two vaults of 300 secrets by value against the cloud answering
 // at once, with a precise 4 ms timer ticking beside it; the longest pause is
 // the most a tick came after its due time.
-#include "BenchCloud.h"
+#include "BenchHub.h"
 
 #include <CorvaneKeyVault/ViewModels/CompareViewModel.h>
 #include <fakes/FakeKeyVault.h>
-#include <support/KeyVaultTestHub.h>
 #include <support/VaultTicks.h>
 #include <support/Wait.h>
 
@@ -46,14 +45,7 @@ std::vector<Pause> uiPauses(CloudThread &served, BenchClient &client, const std:
                             int rounds, int &rows)
 {
     CorvaneTest::KeyVaultTestHub hub;
-    auto members = hub.members();
-    members.vaultFactory = [&](auto) -> std::shared_ptr<Corvane::Vault::IVaultService> {
-        return std::make_shared<Corvane::Vault::VaultService>(
-            std::make_shared<FakeCredential>(), Corvane::Core::Http::HttpClient(&client.network),
-            Corvane::Core::AzureEndpoints::testCloud(served.cloud().url().toString()));
-    };
-    const auto services = std::make_shared<CorvaneKeyVault::Services::KeyVaultServices>(std::move(members));
-    CompareViewModel compare(services, [&vaults] { return vaults; });
+    CompareViewModel compare(benchServices(hub, served, client), [&vaults] { return vaults; });
     compare.syncChoices();
     QStringList names;
     for (const auto &vault : vaults)

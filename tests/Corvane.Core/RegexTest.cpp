@@ -52,20 +52,9 @@ private Q_SLOTS:
         const Regex regex(pattern, Regex::Options(options));
         QVERIFY2(regex.isValid(), qPrintable(regex.errorMessage()));
         QCOMPARE(regex.replace(subject, replacement), expected);
-    }
 
-    // Given every position as a possible start, the engine tries each one
-    // anchored and must find exactly what its own walk finds.
-    void replaceIntoWithEveryStartAgrees_data() { replace_data(); }
-
-    void replaceIntoWithEveryStartAgrees()
-    {
-        QFETCH(QString, pattern);
-        QFETCH(int, options);
-        QFETCH(QString, subject);
-        QFETCH(QString, replacement);
-        QFETCH(QString, expected);
-        const Regex regex(pattern, Regex::Options(options));
+        // Given every position as a possible start, the engine tries each one
+        // anchored and must find exactly what its own walk finds.
         std::vector<qsizetype> starts(std::size_t(subject.size()) + 1);
         std::iota(starts.begin(), starts.end(), 0);
         QString result = u"left over"_qs;
