@@ -1,0 +1,233 @@
+#include <Corvane.Core/Async/Spawn.h>
+#include <Corvane.Core/Diagnostics/DiagnosticLog.h>
+#include <CorvaneKeyVault/ViewModels/RecentChangesViewModel.h>
+#include <support/Accessibility.h>
+#include <support/AuditLogs.h>
+#include <support/KeyVaultWindowBench.h>
+#include <support/Screenshots.h>
+#include <support/Wait.h>
+
+#include <QPointer>
+#include <QQuickItem>
+
+using namespace CorvaneKeyVault::ViewModels;
+using CorvaneTest::AuditLogs;
+using CorvaneTest::KeyVaultWindowBench;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const QDateTime now = QDateTime::currentDateTimeUtc();
+
+QString textOf(QQuickItem *item, const char *part)
+{
+    QQuickItem *found = KeyVaultWindowBench::part(item, part);
+    return found ? found->property("text").toString() : QStringLiteral("(no %1)").arg(QLatin1String(part));
+}
+
+} // namespace
+
+// The recent-changes window of one vault, driven with real clicks and keys over
+// the test cloud's audit logs.
+class RecentChangesWindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::optional<KeyVaultWindowBench> m_bench;
+    std::optional<AuditLogs> m_audit;
+    Corvane::Fakes::FakeKeyVault *m_vault = nullptr;
+    QSharedPointer<RecentChangesViewModel> m_vm;
+    QPointer<QQuickWindow> m_window;
+
+    void sendChanges()
+    {
+        m_audit->send(m_bench->hub.info(*m_vault),
+                      json::array({
+                          AuditLogs::row(now.addSecs(-60), "ana.lopez@contoso.com", "SecretSet", "db-password"),
+                          AuditLogs::row(now.addSecs(-3600), "bob@contoso.com", "SecretUpdate", "api-key"),
+                          AuditLogs::row(now.addSecs(-7200), "deploy-pipeline-westeurope-production@contoso.com",
+                                         "SecretSet",
+                                         "storage-account-connection-string-for-the-nightly-reporting-export-job"),
+                          AuditLogs::row(now.addSecs(-86400 * 2), "", "SecretDelete", "old-token"),
+                          AuditLogs::row(now.addSecs(-86400 * 3), "bob@contoso.com", "SecretRecover", "cert-pfx"),
+                      }));
+    }
+
+    // Opened as the vault editor opens it: shown, then loaded.
+    void open(bool waitForLoad = true)
+    {
+        m_vm = RecentChangesViewModel::create(m_bench->hub.info(*m_vault), m_bench->services);
+        m_bench->windows->showChanges(m_vm);
+        m_window = KeyVaultWindowBench::openWindow("RecentChangesWindow");
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        if (!waitForLoad)
+            return;
+        CorvaneTest::wait(m_vm->loadAsync());
+        // The list lays its rows out on its next polish.
+        QTRY_COMPARE(rows().size(), m_vm->changes()->count());
+    }
+
+    QList<QQuickItem *> rows() const { return KeyVaultWindowBench::rows(m_window, "ChangeRow"); }
+    QQuickItem *part(const char *name) const { return KeyVaultWindowBench::part(m_window->contentItem(), name); }
+    QStringList secrets() const
+    {
+        QStringList names;
+        for (QQuickItem *row : rows())
+            names << textOf(row, "SecretText");
+        return names;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(Corvane::Core::Diagnostics::DiagnosticLog::turnOn()); }
+    void init()
+    {
+        m_bench.emplace();
+        QVERIFY(m_bench->main);
+        m_vault = &m_bench->hub.addVault(QStringLiteral("kv-prod-westeurope"));
+        m_audit.emplace(m_bench->hub);
+    }
+    void cleanup()
+    {
+        m_vm.reset();
+        m_bench->closeAll();
+        m_audit.reset();
+        m_vault = nullptr;
+        m_bench.reset();
+    }
+
+    void showsTheChangesNewestFirst()
+    {
+        sendChanges();
+        open();
+        QCOMPARE(textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Recent changes"));
+        QCOMPARE(textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
+        QCOMPARE(part("PeriodBox")->property("displayText").toString(), QStringLiteral("Last 7 days"));
+        QCOMPARE(secrets(), (QStringList{"db-password", "api-key",
+                                         "storage-account-connection-string-for-the-nightly-reporting-export-job",
+                                         "old-token", "cert-pfx"}));
+        QVERIFY(part("SummaryLine")->isVisible());
+        QCOMPARE(part("SummaryLine")->property("text").toString(), QStringLiteral("5 of 5 changes in the last 7 days."));
+        QVERIFY(!part("ErrorLine")->isVisible());
+
+        // Long names and callers are cut, and whole in their tool tips.
+        QQuickItem *longRow = rows().at(2);
+        QVERIFY(KeyVaultWindowBench::part(longRow, "SecretText")->property("truncated").toBool());
+        QVERIFY(KeyVaultWindowBench::part(longRow, "WhoText")->property("truncated").toBool());
+        QVERIFY(!KeyVaultWindowBench::part(rows().at(0), "SecretText")->property("truncated").toBool());
+        QVERIFY(KeyVaultWindowBench::hoverShowsToolTip(
+            KeyVaultWindowBench::part(longRow, "SecretText"),
+            QStringLiteral("storage-account-connection-string-for-the-nightly-reporting-export-job")));
+        QVERIFY(KeyVaultWindowBench::hoverShowsToolTip(KeyVaultWindowBench::part(longRow, "WhoText"),
+                                                       QStringLiteral("deploy-pipeline-westeurope-production@contoso.com")));
+        QTest::mouseMove(m_window, QPoint(2, 2));
+
+        CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("recent-changes-window")));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
+    }
+
+    void typingInTheFilterNarrowsTheListWithoutALoad()
+    {
+        sendChanges();
+        open();
+        const qsizetype queries = m_audit->logs.queries().size();
+
+        QVERIFY(KeyVaultWindowBench::click(part("FilterBox")));
+        for (char key : {'b', 'o', 'b'})
+            QTest::keyClick(m_window, key);
+        QCOMPARE(m_vm->filter(), QStringLiteral("bob"));
+        QTRY_COMPARE(secrets(), (QStringList{"api-key", "cert-pfx"}));
+        QCOMPARE(part("SummaryLine")->property("text").toString(), QStringLiteral("2 of 5 changes in the last 7 days."));
+
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        QCOMPARE(m_vm->filter(), QString());
+        QTRY_COMPARE(secrets().size(), 5);
+        QCOMPARE(m_audit->logs.queries().size(), queries);
+    }
+
+    void choosingAnotherPeriodLoadsIt()
+    {
+        sendChanges();
+        open();
+        QQuickItem *period = part("PeriodBox");
+        QVERIFY(KeyVaultWindowBench::click(period));
+        QTRY_VERIFY(period->property("popup").value<QObject *>()->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QCOMPARE(m_vm->daysIndex(), 2);
+        QTRY_VERIFY(!m_vm->isLoading());
+        QVERIFY(m_audit->logs.queries().last().contains(QLatin1String("ago(30d)")));
+        QCOMPARE(part("SummaryLine")->property("text").toString(), QStringLiteral("5 of 5 changes in the last 30 days."));
+        QCOMPARE(period->property("displayText").toString(), QStringLiteral("Last 30 days"));
+    }
+
+    void theHistoryLinkOpensThatSecretsHistory()
+    {
+        sendChanges();
+        m_vault->setSecret(QStringLiteral("api-key"), QStringLiteral("k1"));
+        open();
+        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(1), "HistoryLink")));
+        QQuickWindow *history = nullptr;
+        QTRY_VERIFY((history = KeyVaultWindowBench::openWindow("HistoryWindow")));
+        QCOMPARE(history->title(), QStringLiteral("History: api-key"));
+        QCOMPARE(history->transientParent(), m_bench->main.get());
+        QTRY_COMPARE(KeyVaultWindowBench::rows(history, "VersionRow").size(), 1);
+
+        // It lives on by itself when the changes close.
+        m_window->close();
+        QTRY_VERIFY(!m_window);
+        QVERIFY(KeyVaultWindowBench::openWindow("HistoryWindow"));
+    }
+
+    void refreshReadsTheAuditLogsAgain()
+    {
+        sendChanges();
+        open();
+        const qsizetype queries = m_audit->logs.queries().size();
+        QVERIFY(KeyVaultWindowBench::click(part("RefreshButton")));
+        QTRY_COMPARE(m_audit->logs.queries().size(), queries + 1);
+        QTRY_VERIFY(!m_vm->isLoading());
+        QTRY_COMPARE(secrets().size(), 5);
+    }
+
+    void whileReadingOnlyTheBusyNoteShows()
+    {
+        sendChanges();
+        open();
+        CorvaneTest::Gate gate;
+        m_bench->hub.gates.append(&gate);
+        Corvane::Core::Async::spawn(m_vm->loadAsync(), QStringLiteral("test load"));
+        QTRY_COMPARE(gate.waiting(), 1);
+
+        // The rows of the last load are still held, but none shows.
+        QCOMPARE(m_vm->changes()->count(), 5);
+        QTRY_VERIFY(rows().isEmpty());
+        auto *area = part("ListArea");
+        QCOMPARE(KeyVaultWindowBench::part(area, "Note")->property("text").toString(),
+                 QStringLiteral("Reading the audit logs. This can take a moment."));
+        QVERIFY(KeyVaultWindowBench::part(area, "Note")->isVisible());
+        // The rest of the window stays usable.
+        QVERIFY(part("FilterBox")->isEnabled());
+        QVERIFY(part("PeriodBox")->isEnabled());
+        CORVANE_VERIFY_EMPTY(
+            CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("recent-changes-window-busy")));
+
+        gate.open();
+        QTRY_COMPARE(rows().size(), 5);
+    }
+
+    void aVaultWithoutAuditLogsSaysSoInTheSummary()
+    {
+        open();
+        QVERIFY(rows().isEmpty());
+        QVERIFY(part("SummaryLine")->isVisible());
+        QCOMPARE(part("SummaryLine")->property("text").toString(), m_vm->note());
+        QVERIFY(!m_vm->note().isEmpty());
+        CORVANE_VERIFY_EMPTY(
+            CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("recent-changes-window-note")));
+    }
+};
+
+CORVANE_DESKTOP_TEST_MAIN(RecentChangesWindowTest)
+#include "RecentChangesWindowTest.moc"

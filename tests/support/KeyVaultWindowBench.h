@@ -1,0 +1,176 @@
+#pragma once
+
+// The application's secondary windows over the loopback test cloud: the test
+// hub, the real window opener over a plain main window, and a service hub whose
+// view models open their windows through that opener (so a history opened from
+// a window's row is a real window too).
+//
+//     CorvaneTest::KeyVaultWindowBench bench;       // main window shown
+//     auto &dev = bench.hub.addVault("kv-dev");
+//     bench.windows->showDeleted(DeletedSecretsViewModel::create(bench.hub.info(dev), bench.services, [] {}));
+//     QQuickWindow *window = bench.openWindow("DeletedSecretsWindow");
+//
+// On destruction every window still open is closed and deleted, with its view
+// model, before the hub goes.
+
+#include "KeyVaultDesktop.h"
+#include "KeyVaultTestHub.h"
+
+#include <CorvaneKeyVault/Views/KeyVaultWindows.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <memory>
+
+namespace CorvaneTest {
+
+class KeyVaultWindowBench
+{
+public:
+    // Where the main window sits; its secondary windows centre on it.
+    static inline const QRect mainGeometry{60, 40, 1180, 780};
+
+    KeyVaultTestHub hub;
+    std::unique_ptr<QQmlEngine> engine = makeEngine();
+    std::unique_ptr<QQuickWindow> main = showOwnerWindow(*engine, mainGeometry);
+    // Asked for the main window at every opening; a test may take it away.
+    QPointer<QQuickWindow> owner = main.get();
+    std::shared_ptr<CorvaneKeyVault::Views::KeyVaultWindows> windows =
+        std::make_shared<CorvaneKeyVault::Views::KeyVaultWindows>([this] { return owner.data(); }, engine.get());
+    std::shared_ptr<CorvaneKeyVault::Services::KeyVaultServices> services = makeServices();
+
+    ~KeyVaultWindowBench()
+    {
+        closeAll();
+        services.reset();
+        settle();
+    }
+
+    // The shown window of that object name, or null.
+    static QQuickWindow *openWindow(const char *objectName)
+    {
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (window->objectName() == QLatin1String(objectName) && window->isVisible())
+                return qobject_cast<QQuickWindow *>(window);
+        return nullptr;
+    }
+    // How many of them are shown.
+    static int countOpen(const char *objectName)
+    {
+        int count = 0;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            count += window->objectName() == QLatin1String(objectName) && window->isVisible() ? 1 : 0;
+        return count;
+    }
+
+    // The shown rows of that object name in the window, top to bottom.
+    static QList<QQuickItem *> rows(QQuickWindow *window, const char *objectName)
+    {
+        QList<QQuickItem *> found;
+        if (!window)
+            return found;
+        for (QQuickItem *item : itemsNamed(window->contentItem(), objectName))
+            if (item->isVisible())
+                found.append(item);
+        std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        return found;
+    }
+    // The part of that object name inside a row (or any item), or null.
+    static QQuickItem *part(QQuickItem *item, const char *objectName)
+    {
+        const QList<QQuickItem *> found = itemsNamed(item, objectName);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // Every item of that object name under the item, itself included, through
+    // the items' own tree (delegates need not be QObject children of their list).
+    static QList<QQuickItem *> itemsNamed(QQuickItem *item, const char *objectName)
+    {
+        QList<QQuickItem *> found;
+        if (!item)
+            return found;
+        if (item->objectName() == QLatin1String(objectName))
+            found.append(item);
+        for (QQuickItem *child : item->childItems())
+            found.append(itemsNamed(child, objectName));
+        return found;
+    }
+    // A real click in the middle of the item; false when there is none or it is hidden.
+    static bool click(QQuickItem *item)
+    {
+        if (!item || !item->isVisible() || !item->window())
+            return false;
+        QTest::mouseClick(item->window(), Qt::LeftButton, {},
+                          item->mapToScene(item->boundingRect().center()).toPoint());
+        return true;
+    }
+
+    // Rests the pointer on the item and waits for its tool tip; true when one
+    // shows exactly that text.
+    static bool hoverShowsToolTip(QQuickItem *item, const QString &text)
+    {
+        if (!item || !item->window())
+            return false;
+        QQuickWindow *window = item->window();
+        QTest::mouseMove(window, item->mapToScene(item->boundingRect().center()).toPoint());
+        return QTest::qWaitFor([&] {
+            for (QQuickItem *shown : itemsOver(window->contentItem()))
+                if (shown->isVisible() && shown->inherits("QQuickText") && shown->property("text").toString() == text)
+                    return true;
+            return false;
+        });
+    }
+
+    // Closes every window but the main one, and lets the deletions happen.
+    void closeAll()
+    {
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (window != main.get() && window->isVisible() && qobject_cast<QQuickWindow *>(window))
+                window->close();
+        settle();
+    }
+
+    // Runs the deletions asked for (closed windows, then the view models they held).
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+private:
+    // The items of the window's popups (tool tips, menus), which live in its overlay.
+    static QList<QQuickItem *> itemsOver(QQuickItem *item)
+    {
+        QList<QQuickItem *> found;
+        for (QQuickItem *child : item->childItems()) {
+            if (child->inherits("QQuickOverlay"))
+                found.append(allItems(child));
+            else
+                found.append(itemsOver(child));
+        }
+        return found;
+    }
+    static QList<QQuickItem *> allItems(QQuickItem *item)
+    {
+        QList<QQuickItem *> found{item};
+        for (QQuickItem *child : item->childItems())
+            found.append(allItems(child));
+        return found;
+    }
+
+    std::shared_ptr<CorvaneKeyVault::Services::KeyVaultServices> makeServices()
+    {
+        auto members = hub.members();
+        members.windows = windows;
+        return std::make_shared<CorvaneKeyVault::Services::KeyVaultServices>(members);
+    }
+};
+
+} // namespace CorvaneTest
