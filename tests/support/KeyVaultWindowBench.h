@@ -126,6 +126,15 @@ public:
         });
     }
 
+    // The shown control of a popup (a combo box's choice, a menu item) with that text, or null.
+    static QQuickItem *popupControl(QQuickWindow *window, const QString &text)
+    {
+        for (QQuickItem *shown : itemsOver(window->contentItem()))
+            if (shown->isVisible() && shown->inherits("QQuickAbstractButton") && shown->property("text").toString() == text)
+                return shown;
+        return nullptr;
+    }
+
     // Closes every window but the main one, and lets the deletions happen.
     void closeAll()
     {

@@ -153,8 +153,10 @@ private Q_SLOTS:
         QQuickItem *period = part("PeriodBox");
         QVERIFY(KeyVaultWindowBench::click(period));
         QTRY_VERIFY(period->property("popup").value<QObject *>()->property("opened").toBool());
-        QTest::keyClick(m_window, Qt::Key_Down);
-        QTest::keyClick(m_window, Qt::Key_Return);
+        QQuickItem *choice = nullptr;
+        QTRY_VERIFY((choice = KeyVaultWindowBench::popupControl(m_window, QStringLiteral("Last 30 days"))));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
+        QVERIFY(KeyVaultWindowBench::click(choice));
         QCOMPARE(m_vm->daysIndex(), 2);
         QTRY_VERIFY(!m_vm->isLoading());
         QVERIFY(m_audit->logs.queries().last().contains(QLatin1String("ago(30d)")));
