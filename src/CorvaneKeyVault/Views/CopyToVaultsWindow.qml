@@ -167,6 +167,9 @@ Window {
         ColumnLayout {
             spacing: 10
             Layout.fillWidth: true
+            // With only the buttons showing it would be no wider than they are,
+            // and they would not reach the right.
+            Layout.maximumWidth: Number.POSITIVE_INFINITY
             Layout.fillHeight: false
             Layout.topMargin: 12
 

@@ -75,6 +75,16 @@ class CopyToVaultsWindowTest : public QObject
             vault.name());
     }
 
+    // The dialog has taken the height of its content and laid it out: the
+    // buttons sit in its lower right corner, 20 in from both edges.
+    void waitUntilFitted()
+    {
+        QTRY_COMPARE(m_window->height(), m_window->property("fittedHeight").toInt());
+        QQuickItem *close = part("CloseButton");
+        QTRY_COMPARE(close->mapToScene({close->width(), close->height()}),
+                     QPointF(m_window->width() - 20, m_window->height() - 20));
+    }
+
     QList<QQuickItem *> rows() const { return KeyVaultWindowBench::rows(m_window, "TargetRow"); }
     QQuickItem *part(const char *name) const { return KeyVaultWindowBench::part(m_window->contentItem(), name); }
     QQuickItem *row(const QString &vault) const
@@ -150,6 +160,7 @@ private Q_SLOTS:
         QVERIFY(failed->property("lineCount").toInt() > 1);
         QCOMPARE(failed->property("truncated").toBool(), false);
 
+        waitUntilFitted();
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("copy-dialog")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
 
@@ -184,6 +195,7 @@ private Q_SLOTS:
         QVERIFY(part("BusyNote")->isVisible());
         QVERIFY(!part("CopyButton")->isEnabled());
         QVERIFY(part("CloseButton")->isEnabled());
+        waitUntilFitted();
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("copy-dialog-busy")));
 
         QVERIFY(KeyVaultWindowBench::click(part("CloseButton")));
@@ -200,12 +212,10 @@ private Q_SLOTS:
         for (int i = 1; i <= 24; ++i)
             m_bench->hub.addVault(QStringLiteral("kv-team-%1").arg(i, 2, 10, QLatin1Char('0')));
         open();
-        auto *area = part("ListArea");
-        QCOMPARE(area->height(), 440.0);
+        waitUntilFitted();
+        QCOMPARE(part("ListArea")->height(), 440.0);
         QVERIFY(m_window->height() <= 760);
-        // The dialog's foot stays in the window.
         QQuickItem *close = part("CloseButton");
-        QVERIFY(close->mapToScene({0, close->height()}).y() <= m_window->height());
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("copy-dialog-many")));
 
         QVERIFY(KeyVaultWindowBench::click(close));
@@ -217,8 +227,8 @@ private Q_SLOTS:
         // The list is as tall as its rows, and the dialog fits its content.
         m_bench->hub.addVault(QStringLiteral("kv-test"));
         open();
-        auto *area = part("ListArea");
-        QCOMPARE(area->height(), rows().at(0)->height());
+        waitUntilFitted();
+        QCOMPARE(part("ListArea")->height(), rows().at(0)->height());
         QVERIFY(m_window->height() < 440);
     }
 };

@@ -17,7 +17,8 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const QDateTime now = QDateTime::currentDateTimeUtc();
+// Fixed times keep the screenshots the same from run to run.
+const QDateTime now(QDate(2024, 5, 20), QTime(9, 30), Qt::UTC);
 
 QString textOf(QQuickItem *item, const char *part)
 {
