@@ -210,6 +210,7 @@ private Q_SLOTS:
         QCOMPARE(KeyVaultWindowBench::part(area, "Note")->property("text").toString(),
                  QStringLiteral("Reading the audit logs. This can take a moment."));
         QVERIFY(KeyVaultWindowBench::part(area, "Note")->isVisible());
+        QCOMPARE(m_window->contentItem()->cursor().shape(), Qt::BusyCursor);
         // The rest of the window stays usable.
         QVERIFY(part("FilterBox")->isEnabled());
         QVERIFY(part("PeriodBox")->isEnabled());
@@ -218,6 +219,7 @@ private Q_SLOTS:
 
         gate.open();
         QTRY_COMPARE(rows().size(), 5);
+        QCOMPARE(m_window->contentItem()->cursor().shape(), Qt::ArrowCursor);
     }
 
     void aVaultWithoutAuditLogsSaysSoInTheSummary()
