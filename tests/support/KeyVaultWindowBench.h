@@ -19,6 +19,7 @@
 #include <CorvaneKeyVault/Views/KeyVaultWindows.h>
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickWindow>
@@ -58,6 +59,12 @@ public:
                 return qobject_cast<QQuickWindow *>(window);
         return nullptr;
     }
+    // The shown window of that object name once it is on screen, or null.
+    static QQuickWindow *exposedWindow(const char *objectName)
+    {
+        QQuickWindow *window = openWindow(objectName);
+        return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+    }
     // How many of them are shown.
     static int countOpen(const char *objectName)
     {
@@ -80,6 +87,24 @@ public:
             return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
         });
         return found;
+    }
+    // Waits until the window shows that many rows of that object name (a list
+    // lays out its rows on its next polish, not when its model changes).
+    static bool showsRows(QQuickWindow *window, const char *objectName, int count)
+    {
+        return QTest::qWaitFor([&] { return rows(window, objectName).size() == count; });
+    }
+    // The text of the named part of the item, or a note that it has none.
+    static QString textOf(QQuickItem *item, const char *objectName)
+    {
+        QQuickItem *found = part(item, objectName);
+        return found ? found->property("text").toString() : QStringLiteral("(no %1)").arg(QLatin1String(objectName));
+    }
+    // True when the item has that part and it shows.
+    static bool shows(QQuickItem *item, const char *objectName)
+    {
+        QQuickItem *found = part(item, objectName);
+        return found && found->isVisible();
     }
     // The part of that object name inside a row (or any item), or null.
     static QQuickItem *part(QQuickItem *item, const char *objectName)
@@ -151,6 +176,14 @@ public:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
         }
+    }
+
+    // Awaits the task and notes when it has ended, for a test that looks on
+    // meanwhile (a dialog awaited until it closes).
+    static QCoro::Task<void> noteEnd(QCoro::Task<void> task, std::shared_ptr<bool> ended)
+    {
+        co_await std::move(task);
+        *ended = true;
     }
 
 private:

@@ -17,19 +17,6 @@ namespace {
 
 const QString Name = QStringLiteral("db-password");
 
-QString textOf(QQuickItem *item, const char *part)
-{
-    QQuickItem *found = KeyVaultWindowBench::part(item, part);
-    return found ? found->property("text").toString() : QStringLiteral("(no %1)").arg(QLatin1String(part));
-}
-
-// Notes when the awaited task has ended.
-QCoro::Task<void> noteEnd(QCoro::Task<void> task, std::shared_ptr<bool> ended)
-{
-    co_await std::move(task);
-    *ended = true;
-}
-
 } // namespace
 
 // The copy dialog, driven with real clicks and keys over the test cloud, with
@@ -52,10 +39,8 @@ class CopyToVaultsWindowTest : public QObject
                                              m_bench->services);
         Corvane::Core::Async::spawn(m_vm->loadAsync(), QStringLiteral("test load"));
         m_closed = std::make_shared<bool>(false);
-        m_dialog.emplace(noteEnd(m_bench->windows->showCopyAsync(m_vm), m_closed));
-        m_window = KeyVaultWindowBench::openWindow("CopyToVaultsWindow");
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_dialog.emplace(KeyVaultWindowBench::noteEnd(m_bench->windows->showCopyAsync(m_vm), m_closed));
+        QVERIFY((m_window = KeyVaultWindowBench::exposedWindow("CopyToVaultsWindow")));
         // The list lays its rows out on its next polish.
         QTRY_VERIFY(!rows().isEmpty());
         if (waitForLoad)
@@ -90,7 +75,7 @@ class CopyToVaultsWindowTest : public QObject
     QQuickItem *row(const QString &vault) const
     {
         for (QQuickItem *row : rows())
-            if (textOf(row, "TargetBox") == vault)
+            if (KeyVaultWindowBench::textOf(row, "TargetBox") == vault)
                 return row;
         return nullptr;
     }
@@ -125,11 +110,11 @@ private Q_SLOTS:
         refuseWrites(m_bench->hub.addVault(QStringLiteral("kv-refusing")));
         open();
 
-        QCOMPARE(textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Copy db-password from kv-dev"));
-        QCOMPARE(textOf(m_window->contentItem(), "SourceStateText"), QStringLiteral("A"));
+        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Copy db-password from kv-dev"));
+        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "SourceStateText"), QStringLiteral("A"));
         QStringList states;
         for (QQuickItem *row : rows())
-            states << textOf(row, "TargetBox") + QLatin1Char(' ') + textOf(row, "StateText");
+            states << KeyVaultWindowBench::textOf(row, "TargetBox") + QLatin1Char(' ') + KeyVaultWindowBench::textOf(row, "StateText");
         QCOMPARE(states, (QStringList{"kv-test A", "kv-staging B", "kv-prod-westeurope -", "kv-refusing -"}));
         QVERIFY(!part("BusyNote")->isVisible());
 
@@ -149,10 +134,10 @@ private Q_SLOTS:
         QCOMPARE(m_bench->hub.dialogs->asked.size(), 1);
         QCOMPARE(staging.latestValue(Name), QStringLiteral("the value"));
         QCOMPARE(prod.latestValue(Name), QStringLiteral("the value"));
-        QCOMPARE(textOf(row(QStringLiteral("kv-staging")), "ResultText"), QStringLiteral("copied"));
-        QCOMPARE(textOf(row(QStringLiteral("kv-test")), "ResultText"), QString());
+        QCOMPARE(KeyVaultWindowBench::textOf(row(QStringLiteral("kv-staging")), "ResultText"), QStringLiteral("copied"));
+        QCOMPARE(KeyVaultWindowBench::textOf(row(QStringLiteral("kv-test")), "ResultText"), QString());
         // The letters are read again after the copy.
-        QCOMPARE(textOf(row(QStringLiteral("kv-prod-westeurope")), "StateText"), QStringLiteral("A"));
+        QCOMPARE(KeyVaultWindowBench::textOf(row(QStringLiteral("kv-prod-westeurope")), "StateText"), QStringLiteral("A"));
         // A long reason wraps within its column.
         QQuickItem *failed = KeyVaultWindowBench::part(row(QStringLiteral("kv-refusing")), "ResultText");
         QVERIFY(failed->property("text").toString().startsWith(QStringLiteral("failed: ")));

@@ -17,12 +17,6 @@ namespace {
 
 const QString longName = QStringLiteral("storage-account-connection-string-for-the-nightly-reporting-export-job");
 
-QString textOf(QQuickItem *item, const char *part)
-{
-    QQuickItem *found = KeyVaultWindowBench::part(item, part);
-    return found ? found->property("text").toString() : QStringLiteral("(no %1)").arg(QLatin1String(part));
-}
-
 } // namespace
 
 // The deleted-secrets window of one vault, driven with real clicks over the
@@ -52,14 +46,11 @@ class DeletedSecretsWindowTest : public QObject
     {
         m_vm = DeletedSecretsViewModel::create(m_bench->hub.info(*m_vault), m_bench->services, [this] { ++m_reloads; });
         m_bench->windows->showDeleted(m_vm);
-        m_window = KeyVaultWindowBench::openWindow("DeletedSecretsWindow");
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY((m_window = KeyVaultWindowBench::exposedWindow("DeletedSecretsWindow")));
         if (!waitForLoad)
             return;
         CorvaneTest::wait(m_vm->loadAsync());
-        // The list lays its rows out on its next polish.
-        QTRY_COMPARE(rows().size(), m_vm->secrets()->count());
+        QVERIFY(KeyVaultWindowBench::showsRows(m_window, "DeletedRow", m_vm->secrets()->count()));
     }
 
     QList<QQuickItem *> rows() const { return KeyVaultWindowBench::rows(m_window, "DeletedRow"); }
@@ -68,7 +59,7 @@ class DeletedSecretsWindowTest : public QObject
     {
         QStringList found;
         for (QQuickItem *row : rows())
-            found << textOf(row, "NameText");
+            found << KeyVaultWindowBench::textOf(row, "NameText");
         return found;
     }
 
@@ -94,8 +85,8 @@ private Q_SLOTS:
         deleteSecrets({QStringLiteral("db-password"), longName, QStringLiteral("api-key")});
         open();
 
-        QCOMPARE(textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Deleted secrets"));
-        QCOMPARE(textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
+        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Deleted secrets"));
+        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
         QCOMPARE(names(), (QStringList{"api-key", "db-password", longName}));
         QVERIFY(part("StatusLine")->isVisible());
         QCOMPARE(part("StatusLine")->property("text").toString(),

@@ -20,18 +20,6 @@ namespace {
 const QString secret = QStringLiteral("db-password");
 const QDateTime base(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
 
-QString textOf(QQuickItem *row, const char *part)
-{
-    QQuickItem *item = KeyVaultWindowBench::part(row, part);
-    return item ? item->property("text").toString() : QStringLiteral("(no %1)").arg(QLatin1String(part));
-}
-
-bool shows(QQuickItem *row, const char *part)
-{
-    QQuickItem *item = KeyVaultWindowBench::part(row, part);
-    return item && item->isVisible();
-}
-
 } // namespace
 
 // The history window of one secret, driven with real clicks over the test cloud.
@@ -61,14 +49,11 @@ class HistoryWindowTest : public QObject
     {
         m_vm = HistoryViewModel::create(m_bench->hub.info(*m_vault), secret, m_bench->services, [this] { ++m_rollBacks; });
         m_bench->windows->showHistory(m_vm);
-        m_window = KeyVaultWindowBench::openWindow("HistoryWindow");
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY((m_window = KeyVaultWindowBench::exposedWindow("HistoryWindow")));
         if (!waitForLoad)
             return;
         CorvaneTest::wait(m_vm->loadAsync());
-        // The list lays its rows out on its next polish.
-        QTRY_COMPARE(rows().size(), m_vm->versions()->count());
+        QVERIFY(KeyVaultWindowBench::showsRows(m_window, "VersionRow", m_vm->versions()->count()));
     }
 
     QList<QQuickItem *> rows() const { return KeyVaultWindowBench::rows(m_window, "VersionRow"); }
@@ -98,20 +83,20 @@ private Q_SLOTS:
         addVersions();
         open();
 
-        QCOMPARE(textOf(m_window->contentItem(), "HeadingText"), secret);
-        QCOMPARE(textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
+        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "HeadingText"), secret);
+        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
         const auto shown = rows();
         QCOMPARE(shown.size(), 4);
         const auto versions = m_vm->versions()->rowsAs<VersionRowViewModel>();
         QStringList letters, tags, rollBacks;
         for (int i = 0; i < shown.size(); ++i) {
-            QCOMPARE(textOf(shown[i], "VersionText"), versions[i]->version());
-            letters << textOf(shown[i], "LetterText");
-            tags << (shows(shown[i], "CurrentTag") ? "current" : "");
-            rollBacks << (shows(shown[i], "RollBackButton") ? "Roll back" : "");
+            QCOMPARE(KeyVaultWindowBench::textOf(shown[i], "VersionText"), versions[i]->version());
+            letters << KeyVaultWindowBench::textOf(shown[i], "LetterText");
+            tags << (KeyVaultWindowBench::shows(shown[i], "CurrentTag") ? "current" : "");
+            rollBacks << (KeyVaultWindowBench::shows(shown[i], "RollBackButton") ? "Roll back" : "");
             // A hidden value shows only its letter.
-            QVERIFY(!shows(shown[i], "ValueText"));
-            QCOMPARE(textOf(shown[i], "EyeButton"), QStringLiteral("Show"));
+            QVERIFY(!KeyVaultWindowBench::shows(shown[i], "ValueText"));
+            QCOMPARE(KeyVaultWindowBench::textOf(shown[i], "EyeButton"), QStringLiteral("Show"));
         }
         QCOMPARE(letters, (QStringList{"A", "off", "B", "A"}));
         QCOMPARE(tags, (QStringList{"current", "", "", ""}));
@@ -135,22 +120,22 @@ private Q_SLOTS:
         QQuickItem *second = rows().at(2);
 
         QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(second, "EyeButton")));
-        QTRY_VERIFY(shows(second, "ValueText"));
-        QCOMPARE(textOf(second, "ValueText"), QStringLiteral("Server=sql;Password=two"));
-        QCOMPARE(textOf(second, "EyeButton"), QStringLiteral("Hide"));
+        QTRY_VERIFY(KeyVaultWindowBench::shows(second, "ValueText"));
+        QCOMPARE(KeyVaultWindowBench::textOf(second, "ValueText"), QStringLiteral("Server=sql;Password=two"));
+        QCOMPARE(KeyVaultWindowBench::textOf(second, "EyeButton"), QStringLiteral("Hide"));
         // Only in that row.
-        QVERIFY(!shows(rows().at(0), "ValueText"));
+        QVERIFY(!KeyVaultWindowBench::shows(rows().at(0), "ValueText"));
 
         QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(second, "EyeButton")));
-        QTRY_VERIFY(!shows(second, "ValueText"));
-        QCOMPARE(textOf(second, "EyeButton"), QStringLiteral("Show"));
+        QTRY_VERIFY(!KeyVaultWindowBench::shows(second, "ValueText"));
+        QCOMPARE(KeyVaultWindowBench::textOf(second, "EyeButton"), QStringLiteral("Show"));
 
         // A disabled version's value cannot be read: the row says so instead.
         QQuickItem *disabled = rows().at(1);
         QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(disabled, "EyeButton")));
-        QTRY_VERIFY(shows(disabled, "UnavailableText"));
-        QCOMPARE(textOf(disabled, "UnavailableText"), QStringLiteral("Disabled"));
-        QVERIFY(!shows(disabled, "ValueText"));
+        QTRY_VERIFY(KeyVaultWindowBench::shows(disabled, "UnavailableText"));
+        QCOMPARE(KeyVaultWindowBench::textOf(disabled, "UnavailableText"), QStringLiteral("Disabled"));
+        QVERIFY(!KeyVaultWindowBench::shows(disabled, "ValueText"));
     }
 
     void rollBackAsksThenWritesTheOldValueAgain()
@@ -186,14 +171,14 @@ private Q_SLOTS:
                                    AuditLogs::row(base.addSecs(3610), "deploy-pipeline-westeurope-prod@contoso.com",
                                                   "SecretSet", secret)}));
         open();
-        QCOMPARE(textOf(rows().at(0), "WhoText"), QString());
+        QCOMPARE(KeyVaultWindowBench::textOf(rows().at(0), "WhoText"), QString());
 
         auto *showWho = part("ShowWhoSwitch");
         QVERIFY(KeyVaultWindowBench::click(showWho));
         QVERIFY(m_vm->showWho());
         QTRY_VERIFY(!m_vm->isLoading());
         QCOMPARE(showWho->property("checked").toBool(), true);
-        QTRY_COMPARE(textOf(rows().at(0), "WhoText"), QStringLiteral("ana.lopez@contoso.com"));
+        QTRY_COMPARE(KeyVaultWindowBench::textOf(rows().at(0), "WhoText"), QStringLiteral("ana.lopez@contoso.com"));
         // A caller too long for its column is cut, and whole in its tool tip.
         QQuickItem *longWho = KeyVaultWindowBench::part(rows().at(2), "WhoText");
         QCOMPARE(longWho->property("text").toString(), QStringLiteral("deploy-pipeline-westeurope-prod@contoso.com"));
@@ -201,8 +186,8 @@ private Q_SLOTS:
 
         QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(2), "EyeButton")));
         QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(1), "EyeButton")));
-        QTRY_VERIFY(shows(rows().at(2), "ValueText"));
-        QTRY_VERIFY(shows(rows().at(1), "UnavailableText"));
+        QTRY_VERIFY(KeyVaultWindowBench::shows(rows().at(2), "ValueText"));
+        QTRY_VERIFY(KeyVaultWindowBench::shows(rows().at(1), "UnavailableText"));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
     }

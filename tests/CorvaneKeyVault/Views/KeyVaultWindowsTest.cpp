@@ -16,17 +16,6 @@
 using namespace CorvaneKeyVault::ViewModels;
 using CorvaneTest::KeyVaultWindowBench;
 
-namespace {
-
-// Notes when the awaited task has ended.
-QCoro::Task<void> noteEnd(QCoro::Task<void> task, std::shared_ptr<bool> ended)
-{
-    co_await std::move(task);
-    *ended = true;
-}
-
-} // namespace
-
 // The window opener: where each window goes, whom it belongs to, what it holds
 // and when it lets go, read back from the X server where a window manager
 // would read it.
@@ -219,7 +208,7 @@ private Q_SLOTS:
         auto vm = CopyToVaultsViewModel::create(m_bench->hub.info(*m_dev), QStringLiteral("db"), m_bench->hub.infos(),
                                                 m_bench->services);
         auto ended = std::make_shared<bool>(false);
-        QCoro::Task<void> waiting = noteEnd(m_bench->windows->showCopyAsync(vm), ended);
+        QCoro::Task<void> waiting = KeyVaultWindowBench::noteEnd(m_bench->windows->showCopyAsync(vm), ended);
         QPointer<QQuickWindow> window = KeyVaultWindowBench::openWindow("CopyToVaultsWindow");
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -248,7 +237,7 @@ private Q_SLOTS:
                                                 m_bench->services);
         const int before = QGuiApplication::topLevelWindows().size();
         auto ended = std::make_shared<bool>(false);
-        QCoro::Task<void> waiting = noteEnd(m_bench->windows->showCopyAsync(vm), ended);
+        QCoro::Task<void> waiting = KeyVaultWindowBench::noteEnd(m_bench->windows->showCopyAsync(vm), ended);
         QVERIFY(*ended);
         QCOMPARE(QGuiApplication::topLevelWindows().size(), before);
     }
@@ -258,7 +247,7 @@ private Q_SLOTS:
         auto vm = CopyToVaultsViewModel::create(m_bench->hub.info(*m_dev), QStringLiteral("db"), m_bench->hub.infos(),
                                                 m_bench->services);
         auto ended = std::make_shared<bool>(false);
-        QCoro::Task<void> waiting = noteEnd(m_bench->windows->showCopyAsync(vm), ended);
+        QCoro::Task<void> waiting = KeyVaultWindowBench::noteEnd(m_bench->windows->showCopyAsync(vm), ended);
         QQuickWindow *window = KeyVaultWindowBench::openWindow("CopyToVaultsWindow");
         QVERIFY(window);
         delete window;

@@ -20,12 +20,6 @@ namespace {
 // Fixed times keep the screenshots the same from run to run.
 const QDateTime now(QDate(2024, 5, 20), QTime(9, 30), Qt::UTC);
 
-QString textOf(QQuickItem *item, const char *part)
-{
-    QQuickItem *found = KeyVaultWindowBench::part(item, part);
-    return found ? found->property("text").toString() : QStringLiteral("(no %1)").arg(QLatin1String(part));
-}
-
 } // namespace
 
 // The recent-changes window of one vault, driven with real clicks and keys over
@@ -59,14 +53,11 @@ class RecentChangesWindowTest : public QObject
     {
         m_vm = RecentChangesViewModel::create(m_bench->hub.info(*m_vault), m_bench->services);
         m_bench->windows->showChanges(m_vm);
-        m_window = KeyVaultWindowBench::openWindow("RecentChangesWindow");
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY((m_window = KeyVaultWindowBench::exposedWindow("RecentChangesWindow")));
         if (!waitForLoad)
             return;
         CorvaneTest::wait(m_vm->loadAsync());
-        // The list lays its rows out on its next polish.
-        QTRY_COMPARE(rows().size(), m_vm->changes()->count());
+        QVERIFY(KeyVaultWindowBench::showsRows(m_window, "ChangeRow", m_vm->changes()->count()));
     }
 
     QList<QQuickItem *> rows() const { return KeyVaultWindowBench::rows(m_window, "ChangeRow"); }
@@ -75,7 +66,7 @@ class RecentChangesWindowTest : public QObject
     {
         QStringList names;
         for (QQuickItem *row : rows())
-            names << textOf(row, "SecretText");
+            names << KeyVaultWindowBench::textOf(row, "SecretText");
         return names;
     }
 
@@ -101,8 +92,8 @@ private Q_SLOTS:
     {
         sendChanges();
         open();
-        QCOMPARE(textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Recent changes"));
-        QCOMPARE(textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
+        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Recent changes"));
+        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
         QCOMPARE(part("PeriodBox")->property("displayText").toString(), QStringLiteral("Last 7 days"));
         QCOMPARE(secrets(), (QStringList{"db-password", "api-key",
                                          "storage-account-connection-string-for-the-nightly-reporting-export-job",
