@@ -169,7 +169,7 @@ Window {
             Layout.fillWidth: true
             // With only the buttons showing it would be no wider than they are,
             // and they would not reach the right.
-            Layout.maximumWidth: Number.POSITIVE_INFINITY
+            Layout.maximumWidth: Infinity
             Layout.fillHeight: false
             Layout.topMargin: 12
 
