@@ -100,6 +100,14 @@ public:
         QQuickItem *found = part(item, objectName);
         return found ? found->property("text").toString() : QStringLiteral("(no %1)").arg(QLatin1String(objectName));
     }
+    // The text of one part of each shown row, top to bottom (a column as the user reads it).
+    static QStringList column(QQuickWindow *window, const char *rowName, const char *partName)
+    {
+        QStringList texts;
+        for (QQuickItem *row : rows(window, rowName))
+            texts << textOf(row, partName);
+        return texts;
+    }
     // True when the item has that part and it shows.
     static bool shows(QQuickItem *item, const char *objectName)
     {
@@ -155,7 +163,8 @@ public:
     static QQuickItem *popupControl(QQuickWindow *window, const QString &text)
     {
         for (QQuickItem *shown : itemsOver(window->contentItem()))
-            if (shown->isVisible() && shown->inherits("QQuickAbstractButton") && shown->property("text").toString() == text)
+            if (shown->isVisible() && shown->inherits("QQuickAbstractButton")
+                && shown->property("text").toString() == text)
                 return shown;
         return nullptr;
     }

@@ -11,7 +11,7 @@
 
 using namespace CorvaneKeyVault::ViewModels;
 using Corvane::Fakes::FakeKeyVault;
-using CorvaneTest::KeyVaultWindowBench;
+using Bench = CorvaneTest::KeyVaultWindowBench;
 
 namespace {
 
@@ -25,7 +25,7 @@ class CopyToVaultsWindowTest : public QObject
 {
     Q_OBJECT
 
-    std::optional<KeyVaultWindowBench> m_bench;
+    std::optional<Bench> m_bench;
     FakeKeyVault *m_source = nullptr;
     QSharedPointer<CopyToVaultsViewModel> m_vm;
     QPointer<QQuickWindow> m_window;
@@ -39,8 +39,8 @@ class CopyToVaultsWindowTest : public QObject
                                              m_bench->services);
         Corvane::Core::Async::spawn(m_vm->loadAsync(), QStringLiteral("test load"));
         m_closed = std::make_shared<bool>(false);
-        m_dialog.emplace(KeyVaultWindowBench::noteEnd(m_bench->windows->showCopyAsync(m_vm), m_closed));
-        QVERIFY((m_window = KeyVaultWindowBench::exposedWindow("CopyToVaultsWindow")));
+        m_dialog.emplace(Bench::noteEnd(m_bench->windows->showCopyAsync(m_vm), m_closed));
+        QVERIFY((m_window = Bench::exposedWindow("CopyToVaultsWindow")));
         // The list lays its rows out on its next polish.
         QTRY_VERIFY(!rows().isEmpty());
         if (waitForLoad)
@@ -70,12 +70,12 @@ class CopyToVaultsWindowTest : public QObject
                      QPointF(m_window->width() - 20, m_window->height() - 20));
     }
 
-    QList<QQuickItem *> rows() const { return KeyVaultWindowBench::rows(m_window, "TargetRow"); }
-    QQuickItem *part(const char *name) const { return KeyVaultWindowBench::part(m_window->contentItem(), name); }
+    QList<QQuickItem *> rows() const { return Bench::rows(m_window, "TargetRow"); }
+    QQuickItem *part(const char *name) const { return Bench::part(m_window->contentItem(), name); }
     QQuickItem *row(const QString &vault) const
     {
         for (QQuickItem *row : rows())
-            if (KeyVaultWindowBench::textOf(row, "TargetBox") == vault)
+            if (Bench::textOf(row, "TargetBox") == vault)
                 return row;
         return nullptr;
     }
@@ -110,36 +110,37 @@ private Q_SLOTS:
         refuseWrites(m_bench->hub.addVault(QStringLiteral("kv-refusing")));
         open();
 
-        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Copy db-password from kv-dev"));
-        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "SourceStateText"), QStringLiteral("A"));
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Copy db-password from kv-dev"));
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "SourceStateText"), QStringLiteral("A"));
         QStringList states;
         for (QQuickItem *row : rows())
-            states << KeyVaultWindowBench::textOf(row, "TargetBox") + QLatin1Char(' ') + KeyVaultWindowBench::textOf(row, "StateText");
+            states << Bench::textOf(row, "TargetBox") + QLatin1Char(' ')
+                          + Bench::textOf(row, "StateText");
         QCOMPARE(states, (QStringList{"kv-test A", "kv-staging B", "kv-prod-westeurope -", "kv-refusing -"}));
         QVERIFY(!part("BusyNote")->isVisible());
 
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(row(QStringLiteral("kv-staging")), "TargetBox")));
-        QVERIFY(KeyVaultWindowBench::click(
-            KeyVaultWindowBench::part(row(QStringLiteral("kv-prod-westeurope")), "TargetBox")));
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(row(QStringLiteral("kv-refusing")), "TargetBox")));
+        QVERIFY(Bench::click(Bench::part(row(QStringLiteral("kv-staging")), "TargetBox")));
+        QVERIFY(Bench::click(
+            Bench::part(row(QStringLiteral("kv-prod-westeurope")), "TargetBox")));
+        QVERIFY(Bench::click(Bench::part(row(QStringLiteral("kv-refusing")), "TargetBox")));
         QStringList ticked;
         for (const auto &target : m_vm->targets()->rowsAs<CopyTargetViewModel>())
             if (target->isChecked())
                 ticked << target->name();
         QCOMPARE(ticked, (QStringList{"kv-staging", "kv-prod-westeurope", "kv-refusing"}));
 
-        QVERIFY(KeyVaultWindowBench::click(part("CopyButton")));
+        QVERIFY(Bench::click(part("CopyButton")));
         QTRY_VERIFY(part("StatusLine")->isVisible());
         QTRY_VERIFY(!m_vm->isBusy());
         QCOMPARE(m_bench->hub.dialogs->asked.size(), 1);
         QCOMPARE(staging.latestValue(Name), QStringLiteral("the value"));
         QCOMPARE(prod.latestValue(Name), QStringLiteral("the value"));
-        QCOMPARE(KeyVaultWindowBench::textOf(row(QStringLiteral("kv-staging")), "ResultText"), QStringLiteral("copied"));
-        QCOMPARE(KeyVaultWindowBench::textOf(row(QStringLiteral("kv-test")), "ResultText"), QString());
+        QCOMPARE(Bench::textOf(row(QStringLiteral("kv-staging")), "ResultText"), QStringLiteral("copied"));
+        QCOMPARE(Bench::textOf(row(QStringLiteral("kv-test")), "ResultText"), QString());
         // The letters are read again after the copy.
-        QCOMPARE(KeyVaultWindowBench::textOf(row(QStringLiteral("kv-prod-westeurope")), "StateText"), QStringLiteral("A"));
+        QCOMPARE(Bench::textOf(row(QStringLiteral("kv-prod-westeurope")), "StateText"), QStringLiteral("A"));
         // A long reason wraps within its column.
-        QQuickItem *failed = KeyVaultWindowBench::part(row(QStringLiteral("kv-refusing")), "ResultText");
+        QQuickItem *failed = Bench::part(row(QStringLiteral("kv-refusing")), "ResultText");
         QVERIFY(failed->property("text").toString().startsWith(QStringLiteral("failed: ")));
         QCOMPARE(failed->width(), 200.0);
         QVERIFY(failed->property("lineCount").toInt() > 1);
@@ -149,7 +150,7 @@ private Q_SLOTS:
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("copy-dialog")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
 
-        QVERIFY(KeyVaultWindowBench::click(part("CloseButton")));
+        QVERIFY(Bench::click(part("CloseButton")));
         QTRY_VERIFY(*m_closed);
     }
 
@@ -158,7 +159,7 @@ private Q_SLOTS:
         m_bench->hub.addVault(QStringLiteral("kv-test"));
         open();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(0), "TargetBox")));
+        QVERIFY(Bench::click(Bench::part(rows().at(0), "TargetBox")));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(*m_closed);
         QTRY_VERIFY(!m_window);
@@ -173,8 +174,8 @@ private Q_SLOTS:
         CorvaneTest::Gate copy;
         m_bench->hub.gates = {&load, &copy};
         open();
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(0), "TargetBox")));
-        QVERIFY(KeyVaultWindowBench::click(part("CopyButton")));
+        QVERIFY(Bench::click(Bench::part(rows().at(0), "TargetBox")));
+        QVERIFY(Bench::click(part("CopyButton")));
         QTRY_COMPARE(copy.waiting(), 1);
 
         QVERIFY(part("BusyNote")->isVisible());
@@ -183,7 +184,7 @@ private Q_SLOTS:
         waitUntilFitted();
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("copy-dialog-busy")));
 
-        QVERIFY(KeyVaultWindowBench::click(part("CloseButton")));
+        QVERIFY(Bench::click(part("CloseButton")));
         QTRY_VERIFY(*m_closed);
         QTRY_VERIFY(!m_window);
         copy.open();
@@ -203,7 +204,7 @@ private Q_SLOTS:
         QQuickItem *close = part("CloseButton");
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("copy-dialog-many")));
 
-        QVERIFY(KeyVaultWindowBench::click(close));
+        QVERIFY(Bench::click(close));
         QTRY_VERIFY(*m_closed);
     }
 

@@ -11,7 +11,7 @@
 
 using namespace CorvaneKeyVault::ViewModels;
 using CorvaneKeyVault::Services::KeyVaultServices;
-using CorvaneTest::KeyVaultWindowBench;
+using Bench = CorvaneTest::KeyVaultWindowBench;
 
 namespace {
 
@@ -25,7 +25,7 @@ class DeletedSecretsWindowTest : public QObject
 {
     Q_OBJECT
 
-    std::optional<KeyVaultWindowBench> m_bench;
+    std::optional<Bench> m_bench;
     Corvane::Fakes::FakeKeyVault *m_vault = nullptr;
     int m_reloads = 0;
     QSharedPointer<DeletedSecretsViewModel> m_vm;
@@ -46,22 +46,16 @@ class DeletedSecretsWindowTest : public QObject
     {
         m_vm = DeletedSecretsViewModel::create(m_bench->hub.info(*m_vault), m_bench->services, [this] { ++m_reloads; });
         m_bench->windows->showDeleted(m_vm);
-        QVERIFY((m_window = KeyVaultWindowBench::exposedWindow("DeletedSecretsWindow")));
+        QVERIFY((m_window = Bench::exposedWindow("DeletedSecretsWindow")));
         if (!waitForLoad)
             return;
         CorvaneTest::wait(m_vm->loadAsync());
-        QVERIFY(KeyVaultWindowBench::showsRows(m_window, "DeletedRow", m_vm->secrets()->count()));
+        QVERIFY(Bench::showsRows(m_window, "DeletedRow", m_vm->secrets()->count()));
     }
 
-    QList<QQuickItem *> rows() const { return KeyVaultWindowBench::rows(m_window, "DeletedRow"); }
-    QQuickItem *part(const char *name) const { return KeyVaultWindowBench::part(m_window->contentItem(), name); }
-    QStringList names() const
-    {
-        QStringList found;
-        for (QQuickItem *row : rows())
-            found << KeyVaultWindowBench::textOf(row, "NameText");
-        return found;
-    }
+    QList<QQuickItem *> rows() const { return Bench::rows(m_window, "DeletedRow"); }
+    QQuickItem *part(const char *name) const { return Bench::part(m_window->contentItem(), name); }
+    QStringList names() const { return Bench::column(m_window, "DeletedRow", "NameText"); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(Corvane::Core::Diagnostics::DiagnosticLog::turnOn()); }
@@ -85,8 +79,8 @@ private Q_SLOTS:
         deleteSecrets({QStringLiteral("db-password"), longName, QStringLiteral("api-key")});
         open();
 
-        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Deleted secrets"));
-        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Deleted secrets"));
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
         QCOMPARE(names(), (QStringList{"api-key", "db-password", longName}));
         QVERIFY(part("StatusLine")->isVisible());
         QCOMPARE(part("StatusLine")->property("text").toString(),
@@ -95,12 +89,12 @@ private Q_SLOTS:
 
         // A long name is cut within its column; the dates and the button keep theirs.
         QQuickItem *longRow = rows().at(2);
-        QQuickItem *name = KeyVaultWindowBench::part(longRow, "NameText");
+        QQuickItem *name = Bench::part(longRow, "NameText");
         QVERIFY(name->property("truncated").toBool());
-        QVERIFY(KeyVaultWindowBench::hoverShowsToolTip(name, longName));
+        QVERIFY(Bench::hoverShowsToolTip(name, longName));
         QTest::mouseMove(m_window, QPoint(2, 2));
-        QCOMPARE(KeyVaultWindowBench::part(longRow, "RecoverButton")->mapToScene({0, 0}).x(),
-                 KeyVaultWindowBench::part(rows().at(0), "RecoverButton")->mapToScene({0, 0}).x());
+        QCOMPARE(Bench::part(longRow, "RecoverButton")->mapToScene({0, 0}).x(),
+                 Bench::part(rows().at(0), "RecoverButton")->mapToScene({0, 0}).x());
 
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("deleted-secrets-window")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
@@ -112,7 +106,7 @@ private Q_SLOTS:
         open();
         auto &dialogs = *m_bench->hub.dialogs;
 
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(1), "RecoverButton")));
+        QVERIFY(Bench::click(Bench::part(rows().at(1), "RecoverButton")));
         QTRY_COMPARE(m_reloads, 1);
         QCOMPARE(dialogs.lastQuestion(), QStringLiteral("Recover db-password in kv-prod-westeurope?"));
         QVERIFY(!m_vault->isDeleted(QStringLiteral("db-password")));
@@ -123,7 +117,7 @@ private Q_SLOTS:
 
         // A no leaves it deleted.
         dialogs.answer = false;
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(0), "RecoverButton")));
+        QVERIFY(Bench::click(Bench::part(rows().at(0), "RecoverButton")));
         QTRY_COMPARE(dialogs.asked.size(), 2);
         QTest::qWait(50);
         QVERIFY(m_vault->isDeleted(QStringLiteral("api-key")));
@@ -136,7 +130,7 @@ private Q_SLOTS:
         deleteSecrets({QStringLiteral("db-password")});
         open();
         deleteSecrets({QStringLiteral("api-key")});
-        QVERIFY(KeyVaultWindowBench::click(part("RefreshButton")));
+        QVERIFY(Bench::click(part("RefreshButton")));
         QTRY_COMPARE(names(), (QStringList{"api-key", "db-password"}));
     }
 
@@ -151,9 +145,9 @@ private Q_SLOTS:
 
         auto *area = part("ListArea");
         QVERIFY(!area->property("view").value<QQuickItem *>()->isVisible());
-        QCOMPARE(KeyVaultWindowBench::part(area, "Note")->property("text").toString(),
+        QCOMPARE(Bench::part(area, "Note")->property("text").toString(),
                  QStringLiteral("Reading the deleted secrets..."));
-        QVERIFY(KeyVaultWindowBench::part(area, "Note")->isVisible());
+        QVERIFY(Bench::part(area, "Note")->isVisible());
         QVERIFY(!part("StatusLine")->isVisible());
         CORVANE_VERIFY_EMPTY(
             CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("deleted-secrets-window-busy")));

@@ -12,7 +12,7 @@
 
 using namespace CorvaneKeyVault::ViewModels;
 using CorvaneTest::AuditLogs;
-using CorvaneTest::KeyVaultWindowBench;
+using Bench = CorvaneTest::KeyVaultWindowBench;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -27,7 +27,7 @@ class HistoryWindowTest : public QObject
 {
     Q_OBJECT
 
-    std::optional<KeyVaultWindowBench> m_bench;
+    std::optional<Bench> m_bench;
     std::optional<AuditLogs> m_audit;
     Corvane::Fakes::FakeKeyVault *m_vault = nullptr;
     int m_rollBacks = 0;
@@ -47,17 +47,18 @@ class HistoryWindowTest : public QObject
     // Opened as the editor opens it: shown, then loaded.
     void open(bool waitForLoad = true)
     {
-        m_vm = HistoryViewModel::create(m_bench->hub.info(*m_vault), secret, m_bench->services, [this] { ++m_rollBacks; });
+        m_vm = HistoryViewModel::create(m_bench->hub.info(*m_vault), secret, m_bench->services,
+                                        [this] { ++m_rollBacks; });
         m_bench->windows->showHistory(m_vm);
-        QVERIFY((m_window = KeyVaultWindowBench::exposedWindow("HistoryWindow")));
+        QVERIFY((m_window = Bench::exposedWindow("HistoryWindow")));
         if (!waitForLoad)
             return;
         CorvaneTest::wait(m_vm->loadAsync());
-        QVERIFY(KeyVaultWindowBench::showsRows(m_window, "VersionRow", m_vm->versions()->count()));
+        QVERIFY(Bench::showsRows(m_window, "VersionRow", m_vm->versions()->count()));
     }
 
-    QList<QQuickItem *> rows() const { return KeyVaultWindowBench::rows(m_window, "VersionRow"); }
-    QQuickItem *part(const char *name) const { return KeyVaultWindowBench::part(m_window->contentItem(), name); }
+    QList<QQuickItem *> rows() const { return Bench::rows(m_window, "VersionRow"); }
+    QQuickItem *part(const char *name) const { return Bench::part(m_window->contentItem(), name); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(Corvane::Core::Diagnostics::DiagnosticLog::turnOn()); }
@@ -83,20 +84,20 @@ private Q_SLOTS:
         addVersions();
         open();
 
-        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "HeadingText"), secret);
-        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "HeadingText"), secret);
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
         const auto shown = rows();
         QCOMPARE(shown.size(), 4);
         const auto versions = m_vm->versions()->rowsAs<VersionRowViewModel>();
         QStringList letters, tags, rollBacks;
         for (int i = 0; i < shown.size(); ++i) {
-            QCOMPARE(KeyVaultWindowBench::textOf(shown[i], "VersionText"), versions[i]->version());
-            letters << KeyVaultWindowBench::textOf(shown[i], "LetterText");
-            tags << (KeyVaultWindowBench::shows(shown[i], "CurrentTag") ? "current" : "");
-            rollBacks << (KeyVaultWindowBench::shows(shown[i], "RollBackButton") ? "Roll back" : "");
+            QCOMPARE(Bench::textOf(shown[i], "VersionText"), versions[i]->version());
+            letters << Bench::textOf(shown[i], "LetterText");
+            tags << (Bench::shows(shown[i], "CurrentTag") ? "current" : "");
+            rollBacks << (Bench::shows(shown[i], "RollBackButton") ? "Roll back" : "");
             // A hidden value shows only its letter.
-            QVERIFY(!KeyVaultWindowBench::shows(shown[i], "ValueText"));
-            QCOMPARE(KeyVaultWindowBench::textOf(shown[i], "EyeButton"), QStringLiteral("Show"));
+            QVERIFY(!Bench::shows(shown[i], "ValueText"));
+            QCOMPARE(Bench::textOf(shown[i], "EyeButton"), QStringLiteral("Show"));
         }
         QCOMPARE(letters, (QStringList{"A", "off", "B", "A"}));
         QCOMPARE(tags, (QStringList{"current", "", "", ""}));
@@ -110,7 +111,7 @@ private Q_SLOTS:
         auto *header = part("ColumnHeader");
         QVERIFY(header);
         QCOMPARE(header->childItems().first()->mapToScene({0, 0}).x(),
-                 KeyVaultWindowBench::part(shown[0], "VersionText")->mapToScene({0, 0}).x());
+                 Bench::part(shown[0], "VersionText")->mapToScene({0, 0}).x());
     }
 
     void showAndHideAValueWithItsButton()
@@ -119,23 +120,23 @@ private Q_SLOTS:
         open();
         QQuickItem *second = rows().at(2);
 
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(second, "EyeButton")));
-        QTRY_VERIFY(KeyVaultWindowBench::shows(second, "ValueText"));
-        QCOMPARE(KeyVaultWindowBench::textOf(second, "ValueText"), QStringLiteral("Server=sql;Password=two"));
-        QCOMPARE(KeyVaultWindowBench::textOf(second, "EyeButton"), QStringLiteral("Hide"));
+        QVERIFY(Bench::click(Bench::part(second, "EyeButton")));
+        QTRY_VERIFY(Bench::shows(second, "ValueText"));
+        QCOMPARE(Bench::textOf(second, "ValueText"), QStringLiteral("Server=sql;Password=two"));
+        QCOMPARE(Bench::textOf(second, "EyeButton"), QStringLiteral("Hide"));
         // Only in that row.
-        QVERIFY(!KeyVaultWindowBench::shows(rows().at(0), "ValueText"));
+        QVERIFY(!Bench::shows(rows().at(0), "ValueText"));
 
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(second, "EyeButton")));
-        QTRY_VERIFY(!KeyVaultWindowBench::shows(second, "ValueText"));
-        QCOMPARE(KeyVaultWindowBench::textOf(second, "EyeButton"), QStringLiteral("Show"));
+        QVERIFY(Bench::click(Bench::part(second, "EyeButton")));
+        QTRY_VERIFY(!Bench::shows(second, "ValueText"));
+        QCOMPARE(Bench::textOf(second, "EyeButton"), QStringLiteral("Show"));
 
         // A disabled version's value cannot be read: the row says so instead.
         QQuickItem *disabled = rows().at(1);
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(disabled, "EyeButton")));
-        QTRY_VERIFY(KeyVaultWindowBench::shows(disabled, "UnavailableText"));
-        QCOMPARE(KeyVaultWindowBench::textOf(disabled, "UnavailableText"), QStringLiteral("Disabled"));
-        QVERIFY(!KeyVaultWindowBench::shows(disabled, "ValueText"));
+        QVERIFY(Bench::click(Bench::part(disabled, "EyeButton")));
+        QTRY_VERIFY(Bench::shows(disabled, "UnavailableText"));
+        QCOMPARE(Bench::textOf(disabled, "UnavailableText"), QStringLiteral("Disabled"));
+        QVERIFY(!Bench::shows(disabled, "ValueText"));
     }
 
     void rollBackAsksThenWritesTheOldValueAgain()
@@ -144,7 +145,7 @@ private Q_SLOTS:
         open();
         auto &dialogs = *m_bench->hub.dialogs;
 
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(2), "RollBackButton")));
+        QVERIFY(Bench::click(Bench::part(rows().at(2), "RollBackButton")));
         QTRY_COMPARE(m_rollBacks, 1);
         QCOMPARE(dialogs.asked.size(), 1);
         QVERIFY(dialogs.lastQuestion().startsWith(QStringLiteral("Roll back db-password in kv-prod-westeurope")));
@@ -156,7 +157,7 @@ private Q_SLOTS:
 
         // A no writes nothing.
         dialogs.answer = false;
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(3), "RollBackButton")));
+        QVERIFY(Bench::click(Bench::part(rows().at(3), "RollBackButton")));
         QTRY_COMPARE(dialogs.asked.size(), 2);
         QTest::qWait(50);
         QCOMPARE(m_vault->versions(secret).size(), 5);
@@ -171,23 +172,23 @@ private Q_SLOTS:
                                    AuditLogs::row(base.addSecs(3610), "deploy-pipeline-westeurope-prod@contoso.com",
                                                   "SecretSet", secret)}));
         open();
-        QCOMPARE(KeyVaultWindowBench::textOf(rows().at(0), "WhoText"), QString());
+        QCOMPARE(Bench::textOf(rows().at(0), "WhoText"), QString());
 
         auto *showWho = part("ShowWhoSwitch");
-        QVERIFY(KeyVaultWindowBench::click(showWho));
+        QVERIFY(Bench::click(showWho));
         QVERIFY(m_vm->showWho());
         QTRY_VERIFY(!m_vm->isLoading());
         QCOMPARE(showWho->property("checked").toBool(), true);
-        QTRY_COMPARE(KeyVaultWindowBench::textOf(rows().at(0), "WhoText"), QStringLiteral("ana.lopez@contoso.com"));
+        QTRY_COMPARE(Bench::textOf(rows().at(0), "WhoText"), QStringLiteral("ana.lopez@contoso.com"));
         // A caller too long for its column is cut, and whole in its tool tip.
-        QQuickItem *longWho = KeyVaultWindowBench::part(rows().at(2), "WhoText");
+        QQuickItem *longWho = Bench::part(rows().at(2), "WhoText");
         QCOMPARE(longWho->property("text").toString(), QStringLiteral("deploy-pipeline-westeurope-prod@contoso.com"));
         QVERIFY(longWho->property("truncated").toBool());
 
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(2), "EyeButton")));
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(1), "EyeButton")));
-        QTRY_VERIFY(KeyVaultWindowBench::shows(rows().at(2), "ValueText"));
-        QTRY_VERIFY(KeyVaultWindowBench::shows(rows().at(1), "UnavailableText"));
+        QVERIFY(Bench::click(Bench::part(rows().at(2), "EyeButton")));
+        QVERIFY(Bench::click(Bench::part(rows().at(1), "EyeButton")));
+        QTRY_VERIFY(Bench::shows(rows().at(2), "ValueText"));
+        QTRY_VERIFY(Bench::shows(rows().at(1), "UnavailableText"));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
     }
@@ -196,7 +197,7 @@ private Q_SLOTS:
     {
         addVersions();
         open();
-        QVERIFY(KeyVaultWindowBench::click(part("ShowWhoSwitch")));
+        QVERIFY(Bench::click(part("ShowWhoSwitch")));
         QTRY_VERIFY(!m_vm->isLoading());
         QTRY_VERIFY(part("NoteLine")->isVisible());
         QCOMPARE(part("NoteLine")->property("text").toString(), m_vm->note());
@@ -208,7 +209,7 @@ private Q_SLOTS:
         addVersions();
         open();
         m_vault->setSecret(secret, QStringLiteral("five"));
-        QVERIFY(KeyVaultWindowBench::click(part("RefreshButton")));
+        QVERIFY(Bench::click(part("RefreshButton")));
         QTRY_COMPARE(rows().size(), 5);
     }
 
@@ -224,8 +225,8 @@ private Q_SLOTS:
         auto *area = part("ListArea");
         auto *list = area->property("view").value<QQuickItem *>();
         QVERIFY(!list->isVisible());
-        QVERIFY(KeyVaultWindowBench::part(area, "Note")->isVisible());
-        QCOMPARE(KeyVaultWindowBench::part(area, "Note")->property("text").toString(),
+        QVERIFY(Bench::part(area, "Note")->isVisible());
+        QCOMPARE(Bench::part(area, "Note")->property("text").toString(),
                  QStringLiteral("Reading the versions..."));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window-busy")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));

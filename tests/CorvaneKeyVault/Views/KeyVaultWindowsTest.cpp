@@ -14,7 +14,7 @@
 #include <memory>
 
 using namespace CorvaneKeyVault::ViewModels;
-using CorvaneTest::KeyVaultWindowBench;
+using Bench = CorvaneTest::KeyVaultWindowBench;
 
 // The window opener: where each window goes, whom it belongs to, what it holds
 // and when it lets go, read back from the X server where a window manager
@@ -23,7 +23,7 @@ class KeyVaultWindowsTest : public QObject
 {
     Q_OBJECT
 
-    std::optional<KeyVaultWindowBench> m_bench;
+    std::optional<Bench> m_bench;
     Corvane::Fakes::FakeKeyVault *m_dev = nullptr;
 
     // Opens the kind of side window asked for and gives its object name and view model.
@@ -70,7 +70,8 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("minimum");
         QTest::addColumn<QString>("title");
         QTest::newRow("history") << "history" << QSize(1100, 600) << QSize(760, 360) << "History: db";
-        QTest::newRow("deleted secrets") << "deleted" << QSize(820, 520) << QSize(560, 300) << "Deleted secrets: kv-dev";
+        QTest::newRow("deleted secrets")
+            << "deleted" << QSize(820, 520) << QSize(560, 300) << "Deleted secrets: kv-dev";
         QTest::newRow("recent changes") << "changes" << QSize(1000, 600) << QSize(680, 320) << "Recent changes: kv-dev";
     }
 
@@ -82,7 +83,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QQuickWindow *main = m_bench->main.get();
         const auto [name, vm] = openSide(kind);
-        QPointer<QQuickWindow> window = KeyVaultWindowBench::openWindow(name);
+        QPointer<QQuickWindow> window = Bench::openWindow(name);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
@@ -113,7 +114,7 @@ private Q_SLOTS:
     {
         openSide(QStringLiteral("history"));
         openSide(QStringLiteral("history"));
-        QTRY_COMPARE(KeyVaultWindowBench::countOpen("HistoryWindow"), 2);
+        QTRY_COMPARE(Bench::countOpen("HistoryWindow"), 2);
     }
 
     void aWindowHoldsItsViewModelUntilItHasClosed_data()
@@ -130,10 +131,10 @@ private Q_SLOTS:
         auto [name, held] = openSide(kind);
         QPointer<QObject> vm = held.data();
         held.reset();
-        QPointer<QQuickWindow> window = KeyVaultWindowBench::openWindow(name);
+        QPointer<QQuickWindow> window = Bench::openWindow(name);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        KeyVaultWindowBench::settle();
+        Bench::settle();
         QVERIFY2(vm, "the open window let go of its view model");
 
         window->close();
@@ -145,11 +146,11 @@ private Q_SLOTS:
     {
         auto vm = DeletedSecretsViewModel::create(m_bench->hub.info(*m_dev), m_bench->services, [] {});
         m_bench->windows->showDeleted(vm);
-        QPointer<QQuickWindow> window = KeyVaultWindowBench::openWindow("DeletedSecretsWindow");
+        QPointer<QQuickWindow> window = Bench::openWindow("DeletedSecretsWindow");
         QVERIFY(window);
         window->close();
         QTRY_VERIFY(!window);
-        KeyVaultWindowBench::settle();
+        Bench::settle();
         // Its own work still runs to the end.
         CorvaneTest::wait(vm->loadAsync());
         QVERIFY(!vm->hasError());
@@ -159,7 +160,7 @@ private Q_SLOTS:
     {
         m_bench->owner = nullptr;
         openSide(QStringLiteral("history"));
-        QQuickWindow *window = KeyVaultWindowBench::openWindow("HistoryWindow");
+        QQuickWindow *window = Bench::openWindow("HistoryWindow");
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->transientParent(), nullptr);
@@ -174,7 +175,7 @@ private Q_SLOTS:
         auto vm = HistoryViewModel::create(m_bench->hub.info(*m_dev), QStringLiteral("db"), m_bench->services, [] {});
         m_bench->windows->showHistory(vm);
         CorvaneTest::wait(vm->loadAsync());
-        QPointer<QQuickWindow> window = KeyVaultWindowBench::openWindow("HistoryWindow");
+        QPointer<QQuickWindow> window = Bench::openWindow("HistoryWindow");
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const auto rows = vm->versions()->rowsAs<VersionRowViewModel>();
@@ -184,7 +185,7 @@ private Q_SLOTS:
 
         // The value selected with the pointer is the X11 primary selection.
         QQuickItem *value = nullptr;
-        QTRY_VERIFY((value = KeyVaultWindowBench::part(window->contentItem(), "ValueText")) && value->isVisible());
+        QTRY_VERIFY((value = Bench::part(window->contentItem(), "ValueText")) && value->isVisible());
         QTest::mouseDClick(window, Qt::LeftButton, {}, value->mapToScene({4, value->height() / 2}).toPoint());
         QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("second"));
 
@@ -195,7 +196,8 @@ private Q_SLOTS:
         QVERIFY(QGuiApplication::clipboard()->text(QClipboard::Selection).isEmpty());
         // It no longer listens for hidden values, and a reopened history starts hidden.
         m_bench->services->hideValues();
-        auto again = HistoryViewModel::create(m_bench->hub.info(*m_dev), QStringLiteral("db"), m_bench->services, [] {});
+        auto again =
+            HistoryViewModel::create(m_bench->hub.info(*m_dev), QStringLiteral("db"), m_bench->services, [] {});
         m_bench->windows->showHistory(again);
         CorvaneTest::wait(again->loadAsync());
         for (const auto &row : again->versions()->rowsAs<VersionRowViewModel>())
@@ -208,8 +210,8 @@ private Q_SLOTS:
         auto vm = CopyToVaultsViewModel::create(m_bench->hub.info(*m_dev), QStringLiteral("db"), m_bench->hub.infos(),
                                                 m_bench->services);
         auto ended = std::make_shared<bool>(false);
-        QCoro::Task<void> waiting = KeyVaultWindowBench::noteEnd(m_bench->windows->showCopyAsync(vm), ended);
-        QPointer<QQuickWindow> window = KeyVaultWindowBench::openWindow("CopyToVaultsWindow");
+        QCoro::Task<void> waiting = Bench::noteEnd(m_bench->windows->showCopyAsync(vm), ended);
+        QPointer<QQuickWindow> window = Bench::openWindow("CopyToVaultsWindow");
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
@@ -237,7 +239,7 @@ private Q_SLOTS:
                                                 m_bench->services);
         const int before = QGuiApplication::topLevelWindows().size();
         auto ended = std::make_shared<bool>(false);
-        QCoro::Task<void> waiting = KeyVaultWindowBench::noteEnd(m_bench->windows->showCopyAsync(vm), ended);
+        QCoro::Task<void> waiting = Bench::noteEnd(m_bench->windows->showCopyAsync(vm), ended);
         QVERIFY(*ended);
         QCOMPARE(QGuiApplication::topLevelWindows().size(), before);
     }
@@ -247,8 +249,8 @@ private Q_SLOTS:
         auto vm = CopyToVaultsViewModel::create(m_bench->hub.info(*m_dev), QStringLiteral("db"), m_bench->hub.infos(),
                                                 m_bench->services);
         auto ended = std::make_shared<bool>(false);
-        QCoro::Task<void> waiting = KeyVaultWindowBench::noteEnd(m_bench->windows->showCopyAsync(vm), ended);
-        QQuickWindow *window = KeyVaultWindowBench::openWindow("CopyToVaultsWindow");
+        QCoro::Task<void> waiting = Bench::noteEnd(m_bench->windows->showCopyAsync(vm), ended);
+        QQuickWindow *window = Bench::openWindow("CopyToVaultsWindow");
         QVERIFY(window);
         delete window;
         QTRY_VERIFY(*ended);

@@ -12,7 +12,7 @@
 
 using namespace CorvaneKeyVault::ViewModels;
 using CorvaneTest::AuditLogs;
-using CorvaneTest::KeyVaultWindowBench;
+using Bench = CorvaneTest::KeyVaultWindowBench;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -28,7 +28,7 @@ class RecentChangesWindowTest : public QObject
 {
     Q_OBJECT
 
-    std::optional<KeyVaultWindowBench> m_bench;
+    std::optional<Bench> m_bench;
     std::optional<AuditLogs> m_audit;
     Corvane::Fakes::FakeKeyVault *m_vault = nullptr;
     QSharedPointer<RecentChangesViewModel> m_vm;
@@ -53,22 +53,17 @@ class RecentChangesWindowTest : public QObject
     {
         m_vm = RecentChangesViewModel::create(m_bench->hub.info(*m_vault), m_bench->services);
         m_bench->windows->showChanges(m_vm);
-        QVERIFY((m_window = KeyVaultWindowBench::exposedWindow("RecentChangesWindow")));
+        QVERIFY((m_window = Bench::exposedWindow("RecentChangesWindow")));
         if (!waitForLoad)
             return;
         CorvaneTest::wait(m_vm->loadAsync());
-        QVERIFY(KeyVaultWindowBench::showsRows(m_window, "ChangeRow", m_vm->changes()->count()));
+        QVERIFY(Bench::showsRows(m_window, "ChangeRow", m_vm->changes()->count()));
     }
 
-    QList<QQuickItem *> rows() const { return KeyVaultWindowBench::rows(m_window, "ChangeRow"); }
-    QQuickItem *part(const char *name) const { return KeyVaultWindowBench::part(m_window->contentItem(), name); }
-    QStringList secrets() const
-    {
-        QStringList names;
-        for (QQuickItem *row : rows())
-            names << KeyVaultWindowBench::textOf(row, "SecretText");
-        return names;
-    }
+    QList<QQuickItem *> rows() const { return Bench::rows(m_window, "ChangeRow"); }
+    QQuickItem *part(const char *name) const { return Bench::part(m_window->contentItem(), name); }
+    QString summary() const { return part("SummaryLine")->property("text").toString(); }
+    QStringList secrets() const { return Bench::column(m_window, "ChangeRow", "SecretText"); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(Corvane::Core::Diagnostics::DiagnosticLog::turnOn()); }
@@ -92,26 +87,26 @@ private Q_SLOTS:
     {
         sendChanges();
         open();
-        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Recent changes"));
-        QCOMPARE(KeyVaultWindowBench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Recent changes"));
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
         QCOMPARE(part("PeriodBox")->property("displayText").toString(), QStringLiteral("Last 7 days"));
         QCOMPARE(secrets(), (QStringList{"db-password", "api-key",
                                          "storage-account-connection-string-for-the-nightly-reporting-export-job",
                                          "old-token", "cert-pfx"}));
         QVERIFY(part("SummaryLine")->isVisible());
-        QCOMPARE(part("SummaryLine")->property("text").toString(), QStringLiteral("5 of 5 changes in the last 7 days."));
+        QCOMPARE(summary(), QStringLiteral("5 of 5 changes in the last 7 days."));
         QVERIFY(!part("ErrorLine")->isVisible());
 
         // Long names and callers are cut, and whole in their tool tips.
         QQuickItem *longRow = rows().at(2);
-        QVERIFY(KeyVaultWindowBench::part(longRow, "SecretText")->property("truncated").toBool());
-        QVERIFY(KeyVaultWindowBench::part(longRow, "WhoText")->property("truncated").toBool());
-        QVERIFY(!KeyVaultWindowBench::part(rows().at(0), "SecretText")->property("truncated").toBool());
-        QVERIFY(KeyVaultWindowBench::hoverShowsToolTip(
-            KeyVaultWindowBench::part(longRow, "SecretText"),
+        QVERIFY(Bench::part(longRow, "SecretText")->property("truncated").toBool());
+        QVERIFY(Bench::part(longRow, "WhoText")->property("truncated").toBool());
+        QVERIFY(!Bench::part(rows().at(0), "SecretText")->property("truncated").toBool());
+        QVERIFY(Bench::hoverShowsToolTip(
+            Bench::part(longRow, "SecretText"),
             QStringLiteral("storage-account-connection-string-for-the-nightly-reporting-export-job")));
-        QVERIFY(KeyVaultWindowBench::hoverShowsToolTip(KeyVaultWindowBench::part(longRow, "WhoText"),
-                                                       QStringLiteral("deploy-pipeline-westeurope-production@contoso.com")));
+        QVERIFY(Bench::hoverShowsToolTip(Bench::part(longRow, "WhoText"),
+                                         QStringLiteral("deploy-pipeline-westeurope-production@contoso.com")));
         QTest::mouseMove(m_window, QPoint(2, 2));
 
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("recent-changes-window")));
@@ -124,12 +119,12 @@ private Q_SLOTS:
         open();
         const qsizetype queries = m_audit->logs.queries().size();
 
-        QVERIFY(KeyVaultWindowBench::click(part("FilterBox")));
+        QVERIFY(Bench::click(part("FilterBox")));
         for (char key : {'b', 'o', 'b'})
             QTest::keyClick(m_window, key);
         QCOMPARE(m_vm->filter(), QStringLiteral("bob"));
         QTRY_COMPARE(secrets(), (QStringList{"api-key", "cert-pfx"}));
-        QCOMPARE(part("SummaryLine")->property("text").toString(), QStringLiteral("2 of 5 changes in the last 7 days."));
+        QCOMPARE(summary(), QStringLiteral("2 of 5 changes in the last 7 days."));
 
         QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(m_window, Qt::Key_Backspace);
@@ -143,16 +138,16 @@ private Q_SLOTS:
         sendChanges();
         open();
         QQuickItem *period = part("PeriodBox");
-        QVERIFY(KeyVaultWindowBench::click(period));
+        QVERIFY(Bench::click(period));
         QTRY_VERIFY(period->property("popup").value<QObject *>()->property("opened").toBool());
         QQuickItem *choice = nullptr;
-        QTRY_VERIFY((choice = KeyVaultWindowBench::popupControl(m_window, QStringLiteral("Last 30 days"))));
+        QTRY_VERIFY((choice = Bench::popupControl(m_window, QStringLiteral("Last 30 days"))));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
-        QVERIFY(KeyVaultWindowBench::click(choice));
+        QVERIFY(Bench::click(choice));
         QCOMPARE(m_vm->daysIndex(), 2);
         QTRY_VERIFY(!m_vm->isLoading());
         QVERIFY(m_audit->logs.queries().last().contains(QLatin1String("ago(30d)")));
-        QCOMPARE(part("SummaryLine")->property("text").toString(), QStringLiteral("5 of 5 changes in the last 30 days."));
+        QCOMPARE(summary(), QStringLiteral("5 of 5 changes in the last 30 days."));
         QCOMPARE(period->property("displayText").toString(), QStringLiteral("Last 30 days"));
     }
 
@@ -161,17 +156,17 @@ private Q_SLOTS:
         sendChanges();
         m_vault->setSecret(QStringLiteral("api-key"), QStringLiteral("k1"));
         open();
-        QVERIFY(KeyVaultWindowBench::click(KeyVaultWindowBench::part(rows().at(1), "HistoryLink")));
+        QVERIFY(Bench::click(Bench::part(rows().at(1), "HistoryLink")));
         QQuickWindow *history = nullptr;
-        QTRY_VERIFY((history = KeyVaultWindowBench::openWindow("HistoryWindow")));
+        QTRY_VERIFY((history = Bench::openWindow("HistoryWindow")));
         QCOMPARE(history->title(), QStringLiteral("History: api-key"));
         QCOMPARE(history->transientParent(), m_bench->main.get());
-        QTRY_COMPARE(KeyVaultWindowBench::rows(history, "VersionRow").size(), 1);
+        QTRY_COMPARE(Bench::rows(history, "VersionRow").size(), 1);
 
         // It lives on by itself when the changes close.
         m_window->close();
         QTRY_VERIFY(!m_window);
-        QVERIFY(KeyVaultWindowBench::openWindow("HistoryWindow"));
+        QVERIFY(Bench::openWindow("HistoryWindow"));
     }
 
     void refreshReadsTheAuditLogsAgain()
@@ -179,7 +174,7 @@ private Q_SLOTS:
         sendChanges();
         open();
         const qsizetype queries = m_audit->logs.queries().size();
-        QVERIFY(KeyVaultWindowBench::click(part("RefreshButton")));
+        QVERIFY(Bench::click(part("RefreshButton")));
         QTRY_COMPARE(m_audit->logs.queries().size(), queries + 1);
         QTRY_VERIFY(!m_vm->isLoading());
         QTRY_COMPARE(secrets().size(), 5);
@@ -198,9 +193,9 @@ private Q_SLOTS:
         QCOMPARE(m_vm->changes()->count(), 5);
         QTRY_VERIFY(rows().isEmpty());
         auto *area = part("ListArea");
-        QCOMPARE(KeyVaultWindowBench::part(area, "Note")->property("text").toString(),
+        QCOMPARE(Bench::part(area, "Note")->property("text").toString(),
                  QStringLiteral("Reading the audit logs. This can take a moment."));
-        QVERIFY(KeyVaultWindowBench::part(area, "Note")->isVisible());
+        QVERIFY(Bench::part(area, "Note")->isVisible());
         QCOMPARE(m_window->contentItem()->cursor().shape(), Qt::BusyCursor);
         // The rest of the window stays usable.
         QVERIFY(part("FilterBox")->isEnabled());
