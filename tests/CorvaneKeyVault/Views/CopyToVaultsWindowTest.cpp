@@ -1,8 +1,9 @@
+#include "KeyVaultWindowBench.h"
+
 #include <Corvane.Core/Async/Spawn.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <CorvaneKeyVault/ViewModels/CopyToVaultsViewModel.h>
 #include <support/Accessibility.h>
-#include <support/KeyVaultWindowBench.h>
 #include <support/Screenshots.h>
 #include <support/Wait.h>
 
@@ -147,6 +148,7 @@ private Q_SLOTS:
         QCOMPARE(failed->property("truncated").toBool(), false);
 
         waitUntilFitted();
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("copy-dialog")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
 
@@ -182,6 +184,7 @@ private Q_SLOTS:
         QVERIFY(!part("CopyButton")->isEnabled());
         QVERIFY(part("CloseButton")->isEnabled());
         waitUntilFitted();
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("copy-dialog-busy")));
 
         QVERIFY(Bench::click(part("CloseButton")));
@@ -202,6 +205,7 @@ private Q_SLOTS:
         QCOMPARE(part("ListArea")->height(), 440.0);
         QVERIFY(m_window->height() <= 760);
         QQuickItem *close = part("CloseButton");
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("copy-dialog-many")));
 
         QVERIFY(Bench::click(close));

@@ -1,8 +1,9 @@
+#include "KeyVaultWindowBench.h"
+
 #include <Corvane.Core/Async/Spawn.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <CorvaneKeyVault/ViewModels/DeletedSecretsViewModel.h>
 #include <support/Accessibility.h>
-#include <support/KeyVaultWindowBench.h>
 #include <support/Screenshots.h>
 #include <support/Wait.h>
 
@@ -91,11 +92,12 @@ private Q_SLOTS:
         QQuickItem *longRow = rows().at(2);
         QQuickItem *name = Bench::part(longRow, "NameText");
         QVERIFY(name->property("truncated").toBool());
-        QVERIFY(Bench::hoverShowsToolTip(name, longName));
-        QTest::mouseMove(m_window, QPoint(2, 2));
+        QCOMPARE(CorvaneTest::hoverToolTip(m_window, name), longName);
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         QCOMPARE(Bench::part(longRow, "RecoverButton")->mapToScene({0, 0}).x(),
                  Bench::part(rows().at(0), "RecoverButton")->mapToScene({0, 0}).x());
 
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("deleted-secrets-window")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
     }
@@ -149,6 +151,7 @@ private Q_SLOTS:
                  QStringLiteral("Reading the deleted secrets..."));
         QVERIFY(Bench::part(area, "Note")->isVisible());
         QVERIFY(!part("StatusLine")->isVisible());
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(
             CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("deleted-secrets-window-busy")));
 
@@ -163,6 +166,7 @@ private Q_SLOTS:
         QVERIFY(part("ErrorLine")->isVisible());
         QCOMPARE(part("ErrorLine")->property("text").toString(), m_vm->error());
         QVERIFY(!m_vm->error().isEmpty());
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(
             CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("deleted-secrets-window-error")));
     }

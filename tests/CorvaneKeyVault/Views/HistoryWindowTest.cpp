@@ -1,9 +1,10 @@
+#include "KeyVaultWindowBench.h"
+
 #include <Corvane.Core/Async/Spawn.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <CorvaneKeyVault/ViewModels/HistoryViewModel.h>
 #include <support/Accessibility.h>
 #include <support/AuditLogs.h>
-#include <support/KeyVaultWindowBench.h>
 #include <support/Screenshots.h>
 #include <support/Wait.h>
 
@@ -189,6 +190,7 @@ private Q_SLOTS:
         QVERIFY(Bench::click(Bench::part(rows().at(1), "EyeButton")));
         QTRY_VERIFY(Bench::shows(rows().at(2), "ValueText"));
         QTRY_VERIFY(Bench::shows(rows().at(1), "UnavailableText"));
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
     }
@@ -228,6 +230,7 @@ private Q_SLOTS:
         QVERIFY(Bench::part(area, "Note")->isVisible());
         QCOMPARE(Bench::part(area, "Note")->property("text").toString(),
                  QStringLiteral("Reading the versions..."));
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window-busy")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
 
@@ -244,6 +247,7 @@ private Q_SLOTS:
         QVERIFY(part("ErrorLine")->isVisible());
         QCOMPARE(part("ErrorLine")->property("text").toString(), m_vm->error());
         QVERIFY(rows().isEmpty());
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window-error")));
     }
 };

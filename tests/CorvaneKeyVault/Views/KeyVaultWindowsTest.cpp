@@ -1,8 +1,9 @@
+#include "KeyVaultWindowBench.h"
+
 #include <CorvaneKeyVault/ViewModels/CopyToVaultsViewModel.h>
 #include <CorvaneKeyVault/ViewModels/DeletedSecretsViewModel.h>
 #include <CorvaneKeyVault/ViewModels/HistoryViewModel.h>
 #include <CorvaneKeyVault/ViewModels/RecentChangesViewModel.h>
-#include <support/KeyVaultWindowBench.h>
 #include <support/Wait.h>
 #include <support/X11Windows.h>
 
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QPointer<QQuickWindow> window = Bench::openWindow(name);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        Bench::settle();
+        Bench::runDeletions();
         QVERIFY2(vm, "the open window let go of its view model");
 
         window->close();
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(window);
         window->close();
         QTRY_VERIFY(!window);
-        Bench::settle();
+        Bench::runDeletions();
         // Its own work still runs to the end.
         CorvaneTest::wait(vm->loadAsync());
         QVERIFY(!vm->hasError());

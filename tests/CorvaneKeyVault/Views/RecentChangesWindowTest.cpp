@@ -1,9 +1,10 @@
+#include "KeyVaultWindowBench.h"
+
 #include <Corvane.Core/Async/Spawn.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <CorvaneKeyVault/ViewModels/RecentChangesViewModel.h>
 #include <support/Accessibility.h>
 #include <support/AuditLogs.h>
-#include <support/KeyVaultWindowBench.h>
 #include <support/Screenshots.h>
 #include <support/Wait.h>
 
@@ -102,13 +103,13 @@ private Q_SLOTS:
         QVERIFY(Bench::part(longRow, "SecretText")->property("truncated").toBool());
         QVERIFY(Bench::part(longRow, "WhoText")->property("truncated").toBool());
         QVERIFY(!Bench::part(rows().at(0), "SecretText")->property("truncated").toBool());
-        QVERIFY(Bench::hoverShowsToolTip(
-            Bench::part(longRow, "SecretText"),
-            QStringLiteral("storage-account-connection-string-for-the-nightly-reporting-export-job")));
-        QVERIFY(Bench::hoverShowsToolTip(Bench::part(longRow, "WhoText"),
-                                         QStringLiteral("deploy-pipeline-westeurope-production@contoso.com")));
-        QTest::mouseMove(m_window, QPoint(2, 2));
+        QCOMPARE(CorvaneTest::hoverToolTip(m_window, Bench::part(longRow, "SecretText")),
+                 QStringLiteral("storage-account-connection-string-for-the-nightly-reporting-export-job"));
+        QCOMPARE(CorvaneTest::hoverToolTip(m_window, Bench::part(longRow, "WhoText")),
+                 QStringLiteral("deploy-pipeline-westeurope-production@contoso.com"));
+        QVERIFY(CorvaneTest::pointerAway(m_window));
 
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("recent-changes-window")));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
     }
@@ -141,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(Bench::click(period));
         QTRY_VERIFY(period->property("popup").value<QObject *>()->property("opened").toBool());
         QQuickItem *choice = nullptr;
-        QTRY_VERIFY((choice = Bench::popupControl(m_window, QStringLiteral("Last 30 days"))));
+        QTRY_VERIFY((choice = Bench::button(m_window->contentItem(), QStringLiteral("Last 30 days"))));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
         QVERIFY(Bench::click(choice));
         QCOMPARE(m_vm->daysIndex(), 2);
@@ -200,6 +201,7 @@ private Q_SLOTS:
         // The rest of the window stays usable.
         QVERIFY(part("FilterBox")->isEnabled());
         QVERIFY(part("PeriodBox")->isEnabled());
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(
             CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("recent-changes-window-busy")));
 
@@ -215,6 +217,7 @@ private Q_SLOTS:
         QVERIFY(part("SummaryLine")->isVisible());
         QCOMPARE(part("SummaryLine")->property("text").toString(), m_vm->note());
         QVERIFY(!m_vm->note().isEmpty());
+        QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(
             CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("recent-changes-window-note")));
     }

@@ -13,8 +13,8 @@
 // On destruction every window still open is closed and deleted, with its view
 // model, before the hub goes.
 
-#include "KeyVaultDesktop.h"
-#include "KeyVaultTestHub.h"
+#include "TabPage.h"
+#include "support/KeyVaultTestHub.h"
 
 #include <CorvaneKeyVault/Views/KeyVaultWindows.h>
 
@@ -48,7 +48,7 @@ public:
     {
         closeAll();
         services.reset();
-        settle();
+        runDeletions();
     }
 
     // The shown window of that object name, or null.
@@ -77,12 +77,7 @@ public:
     // The shown rows of that object name in the window, top to bottom.
     static QList<QQuickItem *> rows(QQuickWindow *window, const char *objectName)
     {
-        QList<QQuickItem *> found;
-        if (!window)
-            return found;
-        for (QQuickItem *item : itemsNamed(window->contentItem(), objectName))
-            if (item->isVisible())
-                found.append(item);
+        QList<QQuickItem *> found = visibleItems(window, QLatin1String(objectName));
         std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
             return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
         });
@@ -114,58 +109,38 @@ public:
         QQuickItem *found = part(item, objectName);
         return found && found->isVisible();
     }
-    // The part of that object name inside a row (or any item), or null.
+    // The part of that object name inside a row (or any item), shown or
+    // hidden, or null: a test asks whether it shows.
     static QQuickItem *part(QQuickItem *item, const char *objectName)
     {
-        const QList<QQuickItem *> found = itemsNamed(item, objectName);
-        return found.isEmpty() ? nullptr : found.first();
-    }
-    // Every item of that object name under the item, itself included, through
-    // the items' own tree (delegates need not be QObject children of their list).
-    static QList<QQuickItem *> itemsNamed(QQuickItem *item, const char *objectName)
-    {
-        QList<QQuickItem *> found;
         if (!item)
-            return found;
+            return nullptr;
         if (item->objectName() == QLatin1String(objectName))
-            found.append(item);
+            return item;
         for (QQuickItem *child : item->childItems())
-            found.append(itemsNamed(child, objectName));
-        return found;
+            if (QQuickItem *found = part(child, objectName))
+                return found;
+        return nullptr;
     }
     // A real click in the middle of the item; false when there is none or it is hidden.
     static bool click(QQuickItem *item)
     {
         if (!item || !item->isVisible() || !item->window())
             return false;
-        QTest::mouseClick(item->window(), Qt::LeftButton, {},
-                          item->mapToScene(item->boundingRect().center()).toPoint());
+        clickOn(item->window(), item);
         return true;
     }
-
-    // Rests the pointer on the item and waits for its tool tip; true when one
-    // shows exactly that text.
-    static bool hoverShowsToolTip(QQuickItem *item, const QString &text)
+    // The shown button with that text anywhere in the window, its popups (a
+    // combo box's choices) included, or null.
+    static QQuickItem *button(QQuickItem *item, const QString &text)
     {
-        if (!item || !item->window())
-            return false;
-        QQuickWindow *window = item->window();
-        QTest::mouseMove(window, item->mapToScene(item->boundingRect().center()).toPoint());
-        return QTest::qWaitFor([&] {
-            for (QQuickItem *shown : itemsOver(window->contentItem()))
-                if (shown->isVisible() && shown->inherits("QQuickText") && shown->property("text").toString() == text)
-                    return true;
-            return false;
-        });
-    }
-
-    // The shown control of a popup (a combo box's choice, a menu item) with that text, or null.
-    static QQuickItem *popupControl(QQuickWindow *window, const QString &text)
-    {
-        for (QQuickItem *shown : itemsOver(window->contentItem()))
-            if (shown->isVisible() && shown->inherits("QQuickAbstractButton")
-                && shown->property("text").toString() == text)
-                return shown;
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = button(child, text))
+                return found;
         return nullptr;
     }
 
@@ -175,11 +150,11 @@ public:
         for (QWindow *window : QGuiApplication::topLevelWindows())
             if (window != main.get() && window->isVisible() && qobject_cast<QQuickWindow *>(window))
                 window->close();
-        settle();
+        runDeletions();
     }
 
     // Runs the deletions asked for (closed windows, then the view models they held).
-    static void settle()
+    static void runDeletions()
     {
         for (int i = 0; i < 4; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -196,26 +171,6 @@ public:
     }
 
 private:
-    // The items of the window's popups (tool tips, menus), which live in its overlay.
-    static QList<QQuickItem *> itemsOver(QQuickItem *item)
-    {
-        QList<QQuickItem *> found;
-        for (QQuickItem *child : item->childItems()) {
-            if (child->inherits("QQuickOverlay"))
-                found.append(allItems(child));
-            else
-                found.append(itemsOver(child));
-        }
-        return found;
-    }
-    static QList<QQuickItem *> allItems(QQuickItem *item)
-    {
-        QList<QQuickItem *> found{item};
-        for (QQuickItem *child : item->childItems())
-            found.append(allItems(child));
-        return found;
-    }
-
     std::shared_ptr<CorvaneKeyVault::Services::KeyVaultServices> makeServices()
     {
         auto members = hub.members();
