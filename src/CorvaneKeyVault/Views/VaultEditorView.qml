@@ -63,6 +63,8 @@ Item {
                     font.pixelSize: 12
                     wrapMode: TextEdit.Wrap
                     Layout.fillWidth: true
+                    // A little air under the subtitle: a text box has no leading.
+                    Layout.topMargin: 2
                     Accessible.name: "Placement"
                 }
             }
@@ -183,22 +185,39 @@ Item {
             }
 
             RowLayout {
+                id: statusLine
+
                 objectName: "statusLine"
                 visible: root.vm?.hasStatus ?? false
                 spacing: 10
                 Layout.fillWidth: true
 
                 Label {
+                    id: statusText
+
                     objectName: "statusText"
                     text: root.vm?.status ?? ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    Layout.maximumWidth: implicitWidth
+                    // As wide as its text, and narrower (wrapping) only where the
+                    // links would not fit. (A wrapping text's implicit width follows
+                    // the width it is given, which the layout would chase.)
                     Layout.fillWidth: true
+                    Layout.preferredWidth: Math.ceil(statusMetrics.advanceWidth) + 1
+                    Layout.maximumWidth: Layout.preferredWidth
                     Layout.alignment: Qt.AlignVCenter
+
+                    TextMetrics {
+                        id: statusMetrics
+
+                        font: statusText.font
+                        text: statusText.text
+                    }
                 }
 
                 LinkButton {
+                    id: clearLink
+
                     objectName: "clearClipboardLink"
                     text: "Clear clipboard"
                     visible: root.vm?.canClearClipboard ?? false
@@ -207,6 +226,8 @@ Item {
                 }
 
                 LinkButton {
+                    id: undoLink
+
                     objectName: "undoLink"
                     text: "Undo"
                     visible: root.vm?.canUndoDelete ?? false

@@ -44,10 +44,6 @@ public:
     // click landed on a button, a text box or a selectable text.
     Q_INVOKABLE void onRowDoubleTapped(QQuickItem *row, QPointF position);
 
-    // The first text box (editable text input or text edit) shown under the
-    // item, in the order of the item tree; null when there is none.
-    static QQuickItem *firstShownTextBox(QQuickItem *item);
-
 Q_SIGNALS:
     void editorChanged();
     void rowsChanged();
@@ -55,6 +51,9 @@ Q_SIGNALS:
 private:
     void onEditorOpened(ViewModels::SecretRowViewModel *row);
     void focusEditorOf(ViewModels::SecretRowViewModel *row);
+    // The first text box (editable text input or text edit) shown under the
+    // item, in the order of the item tree; null when there is none.
+    static QQuickItem *firstShownTextBox(QQuickItem *item);
 
     QPointer<ViewModels::VaultEditorViewModel> m_editor;
     QMetaObject::Connection m_opened;

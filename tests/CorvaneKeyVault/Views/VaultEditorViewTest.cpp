@@ -563,13 +563,15 @@ private Q_SLOTS:
         QVERIFY(status->isVisible());
         QVERIFY(!clear->isVisible());
 
-        clickPart(rowItem(editor, u"locked"_s), "copyButton");
-        QTRY_VERIFY(error->isVisible());
-        QVERIFY(error->property("text").toString().startsWith(u"Could not copy locked: "_s));
-
         runMenuEntry(rowItem(editor, u"db"_s), "moreMenu", u"Delete..."_s);
         QTRY_VERIFY(undo->isVisible());
         QVERIFY(undo->isEnabled());
+        QVERIFY(!clear->isVisible());
+
+        clickPart(rowItem(editor, u"locked"_s), "copyButton");
+        QTRY_VERIFY(error->isVisible());
+        QVERIFY(error->property("text").toString().startsWith(u"Could not copy locked: "_s));
+        QVERIFY(undo->isVisible());
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), u"vault-editor-messages"_s));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(undo));
         QTRY_COMPARE(part(m_window.get(), "statusText")->property("text").toString(),
