@@ -23,14 +23,16 @@ RowFrame {
     // An eye, for the button that shows the typed replacement.
     readonly property string eyeIcon: "M12,5 C7,5 3,8.5 1,12 C3,15.5 7,19 12,19 C17,19 21,15.5 23,12 C21,8.5 17,5 12,5 Z M12,7 C15.5,7 18.5,9.5 20.5,12 C18.5,14.5 15.5,17 12,17 C8.5,17 5.5,14.5 3.5,12 C5.5,9.5 8.5,7 12,7 Z M12,9 A3,3 0 1 1 12,15 A3,3 0 1 1 12,9 Z"
 
+    // Handlers inside a pane sit in its content item: points are mapped from
+    // the scene to the row.
     TapHandler {
         acceptedButtons: Qt.LeftButton
-        onDoubleTapped: eventPoint => row.doubleTapped(eventPoint.position)
+        onDoubleTapped: eventPoint => row.doubleTapped(row.mapFromItem(null, eventPoint.scenePosition))
     }
 
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => contextMenu.popup(row, eventPoint.position)
+        onTapped: eventPoint => contextMenu.popup(row, row.mapFromItem(null, eventPoint.scenePosition))
     }
 
     // A replacement shown while it was typed is masked again for the next one.
@@ -74,8 +76,6 @@ RowFrame {
             }
 
             Tag {
-                id: tag
-
                 objectName: "tag"
                 visible: row.item.hasTag
                 text: row.item.tag
@@ -92,12 +92,12 @@ RowFrame {
                 // hands the row's two gestures on.
                 TapHandler {
                     acceptedButtons: Qt.LeftButton
-                    onDoubleTapped: eventPoint => row.doubleTapped(tag.mapToItem(row, eventPoint.position))
+                    onDoubleTapped: eventPoint => row.doubleTapped(row.mapFromItem(null, eventPoint.scenePosition))
                 }
 
                 TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onTapped: eventPoint => contextMenu.popup(row, tag.mapToItem(row, eventPoint.position))
+                    onTapped: eventPoint => contextMenu.popup(row, row.mapFromItem(null, eventPoint.scenePosition))
                 }
             }
 

@@ -118,8 +118,7 @@ private Q_SLOTS:
         auto &vault = m_hub->addVault(u"kv-dev"_s);
         for (const auto &name : {u"abc-key"_s, u"abd"_s, u"other"_s})
             vault.setSecret(name, u"x"_s);
-        const Editor editor = open(vault);
-        show(editor);
+        const Editor editor = openOnPage(vault);
         // The main window's Ctrl+F finds the box by this name.
         QQuickItem *filter = part(m_window.get(), "SecretFilter");
         QVERIFY(filter);
@@ -159,8 +158,7 @@ private Q_SLOTS:
         auto &vault = m_hub->addVault(u"kv-dev"_s);
         vault.setSecret(u"fresh"_s, u"f"_s);
         vault.setSecret(u"old"_s, u"o"_s, {.updated = QDateTime::currentDateTimeUtc().addDays(-400)});
-        const Editor editor = open(vault);
-        show(editor);
+        const Editor editor = openOnPage(vault);
         QQuickItem *toggle = part(m_window.get(), name.toLatin1().constData());
         QVERIFY(toggle);
         const auto state = [&] {
@@ -197,32 +195,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("state");  // what the row shows first
         QTest::addColumn<QString>("target"); // the part of the row clicked
+        QTest::addColumn<int>("leftOf");     // how far left of the part's left edge; 0: its middle
         QTest::addColumn<bool>("edits");
-        QTest::newRow("name") << u"hidden"_s << u"nameText"_s << true;
-        QTest::newRow("date") << u"hidden"_s << u"updatedText"_s << true;
-        QTest::newRow("bullets") << u"hidden"_s << u"bullets"_s << true;
-        QTest::newRow("tag") << u"hidden"_s << u"tag"_s << true;
-        QTest::newRow("unavailable reason") << u"unavailable"_s << u"unavailableText"_s << true;
-        QTest::newRow("copy button") << u"hidden"_s << u"copyButton"_s << false;
-        QTest::newRow("more button") << u"hidden"_s << u"moreButton"_s << false;
-        QTest::newRow("shown value") << u"shown"_s << u"shownValue"_s << false;
-        QTest::newRow("open editor") << u"editing"_s << u"editBox"_s << false;
-        QTest::newRow("open editor's name") << u"editing"_s << u"nameText"_s << false;
-        QTest::newRow("name while reading") << u"reading"_s << u"nameText"_s << false;
+        QTest::newRow("name") << u"hidden"_s << u"nameText"_s << 0 << true;
+        QTest::newRow("date") << u"hidden"_s << u"updatedText"_s << 0 << true;
+        QTest::newRow("bullets") << u"hidden"_s << u"bullets"_s << 0 << true;
+        QTest::newRow("tag") << u"hidden"_s << u"tag"_s << 0 << true;
+        QTest::newRow("just before the buttons") << u"hidden"_s << u"eyeButton"_s << 4 << true;
+        QTest::newRow("unavailable reason") << u"unavailable"_s << u"unavailableText"_s << 0 << true;
+        QTest::newRow("copy button") << u"hidden"_s << u"copyButton"_s << 0 << false;
+        QTest::newRow("disabled copy button") << u"copying"_s << u"copyButton"_s << 0 << false;
+        QTest::newRow("eye button's left edge") << u"hidden"_s << u"eyeButton"_s << -2 << false;
+        QTest::newRow("more button") << u"hidden"_s << u"moreButton"_s << 0 << false;
+        QTest::newRow("shown value") << u"shown"_s << u"shownValue"_s << 0 << false;
+        QTest::newRow("open editor") << u"editing"_s << u"editBox"_s << 0 << false;
+        QTest::newRow("open editor's name") << u"editing"_s << u"nameText"_s << 0 << false;
+        QTest::newRow("name while reading") << u"reading"_s << u"nameText"_s << 0 << false;
     }
     void doubleClickEditsOnlyOnThePlainPartsOfARow()
     {
         QFETCH(QString, state);
         QFETCH(QString, target);
+        QFETCH(int, leftOf);
         QFETCH(bool, edits);
-        auto &vault = m_hub->addVault(u"kv-dev"_s);
-        vault.setSecret(u"db"_s, u"s3cret"_s,
-                        {.enabled = state != u"unavailable"_s,
-                         .updated = QDateTime::currentDateTimeUtc().addDays(-400)});
-        const Editor editor = open(vault);
-        show(editor);
-        const Row db = rowOf(editor, u"db"_s);
-        QQuickItem *row = rowItem(editor, u"db"_s);
+        const auto [vault, editor, db, row] = showOneSecret(
+            u"s3cret"_s,
+            {.enabled = state != u"unavailable"_s, .updated = QDateTime::currentDateTimeUtc().addDays(-400)});
         QVERIFY(row);
         Gate gate;
         const auto release = qScopeGuard([&] { gate.open(); });
@@ -236,13 +234,20 @@ private Q_SLOTS:
             m_hub->gates.append(&gate);
             clickPart(row, "eyeButton");
             QTRY_COMPARE(gate.waiting(), 1);
+        } else if (state == u"copying"_s) {
+            // A disabled button takes no clicks: the row sees them.
+            m_hub->gates.append(&gate);
+            clickPart(row, "copyButton");
+            QTRY_COMPARE(gate.waiting(), 1);
+            QVERIFY(!part(row, "copyButton")->isEnabled());
         }
-        const SecretValueView before = db->view();
         QSignalSpy ran(db->editCommand(), &Corvane::Desktop::ViewModels::AsyncRelayCommand::isRunningChanged);
 
         QQuickItem *spot = part(row, target.toLatin1().constData());
         QVERIFY(spot && spot->isVisible());
-        QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, centreOf(spot));
+        const QPoint point = leftOf == 0 ? centreOf(spot)
+                                         : spot->mapToScene({-qreal(leftOf), spot->height() / 2}).toPoint();
+        QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, point);
         gate.open();
         closeMenus(row);
 
@@ -259,7 +264,7 @@ private Q_SLOTS:
             QTest::qWait(50);
             QCOMPARE(ran.size(), 0);
             QCOMPARE(db->editPending(), false);
-            QCOMPARE(db->view(), before == SecretValueView::Reading ? SecretValueView::Shown : before);
+            QCOMPARE(db->isEditorOpen(), state == u"editing"_s);
         }
     }
 
@@ -283,12 +288,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, outcome);
-        auto &vault = m_hub->addVault(u"kv-dev"_s);
-        vault.setSecret(u"db"_s, u"old"_s);
-        const Editor editor = open(vault);
-        show(editor);
-        const Row db = rowOf(editor, u"db"_s);
-        QQuickItem *row = rowItem(editor, u"db"_s);
+        const auto [vault, editor, db, row] = showOneSecret(u"old"_s);
         if (replace)
             runMenuEntry(row, "moreMenu", u"Replace without reading"_s);
         else
@@ -301,29 +301,24 @@ private Q_SLOTS:
 
         const QString written = replace ? u"!"_s : u"old!"_s;
         if (outcome == u"saved"_s) {
-            QTRY_COMPARE(vault.latestValue(u"db"_s), written);
+            QTRY_COMPARE(vault->latestValue(u"db"_s), written);
             QTRY_VERIFY(db->isHidden());
             QCOMPARE(m_hub->dialogs->lastQuestion(), u"Save db in kv-dev?"_s);
         } else if (outcome == u"cancelled"_s) {
             QVERIFY(db->isHidden());
             QCOMPARE(db->editText(), QString());
-            QCOMPARE(vault.latestValue(u"db"_s), u"old"_s);
+            QCOMPARE(vault->latestValue(u"db"_s), u"old"_s);
         } else {
             QVERIFY(db->isEditorOpen());
             QCOMPARE(db->editText(), outcome);
-            QCOMPARE(vault.latestValue(u"db"_s), u"old"_s);
+            QCOMPARE(vault->latestValue(u"db"_s), u"old"_s);
         }
     }
 
     // Keys in the inline editor's boxes do nothing to a row whose box has no focus.
     void keysWithoutTheFocusLeaveTheEditorOpen()
     {
-        auto &vault = m_hub->addVault(u"kv-dev"_s);
-        vault.setSecret(u"db"_s, u"old"_s);
-        const Editor editor = open(vault);
-        show(editor);
-        const Row db = rowOf(editor, u"db"_s);
-        QQuickItem *row = rowItem(editor, u"db"_s);
+        const auto [vault, editor, db, row] = showOneSecret(u"old"_s);
         clickPart(row, "editButton");
         QTRY_VERIFY(part(row, "editBox")->hasActiveFocus());
         QQuickItem *filter = part(m_window.get(), "SecretFilter");
@@ -352,11 +347,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QString, box);
         QFETCH(int, caret);
-        auto &vault = m_hub->addVault(u"kv-dev"_s);
-        vault.setSecret(u"db"_s, u"s3cret"_s);
-        const Editor editor = open(vault);
-        show(editor);
-        QQuickItem *row = rowItem(editor, u"db"_s);
+        const auto [vault, editor, db, row] = showOneSecret(u"s3cret"_s);
         if (how.contains(u':')) {
             const QStringList parts = how.split(u':');
             runMenuEntry(row, parts[0].toLatin1().constData(), parts[1]);
@@ -377,8 +368,7 @@ private Q_SLOTS:
         auto &vault = m_hub->addVault(u"kv-dev"_s);
         for (int i = 0; i < 60; ++i)
             vault.setSecret(u"secret-%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"v"_s);
-        const Editor editor = open(vault);
-        show(editor);
+        const Editor editor = openOnPage(vault);
         const Row first = rowOf(editor, u"secret-00"_s);
         Gate gate;
         const auto release = qScopeGuard([&] { gate.open(); });
@@ -440,11 +430,7 @@ private Q_SLOTS:
 
     void theMenusOfferTheirEntries()
     {
-        auto &vault = m_hub->addVault(u"kv-dev"_s);
-        vault.setSecret(u"db"_s, u"s3cret"_s);
-        const Editor editor = open(vault);
-        show(editor);
-        QQuickItem *row = rowItem(editor, u"db"_s);
+        const auto [vault, editor, db, row] = showOneSecret(u"s3cret"_s);
         QObject *context = row->findChild<QObject *>(u"contextMenu"_s);
         QObject *more = row->findChild<QObject *>(u"moreMenu"_s);
         QCOMPARE(menuTexts(context), (QStringList{u"Show"_s, u"Copy value"_s, u"Copy name"_s, u"-"_s, u"Edit"_s,
@@ -493,8 +479,7 @@ private Q_SLOTS:
         vault.setSecret(u"db"_s, u"s3cret"_s);
         vault.setSecret(u"other"_s, u"o"_s);
         m_hub->addVault(u"kv-prod"_s);
-        const Editor editor = open(vault);
-        show(editor);
+        const Editor editor = openOnPage(vault);
         const Row db = rowOf(editor, u"db"_s);
         Gate dialog;
         const auto release = qScopeGuard([&] { dialog.open(); });
@@ -543,8 +528,7 @@ private Q_SLOTS:
         vault.setSecret(u"db"_s, u"s3cret"_s);
         vault.setSecret(u"locked"_s, u"l"_s);
         vault.forbid(u"locked"_s);
-        const Editor editor = open(vault);
-        show(editor);
+        const Editor editor = openOnPage(vault);
         QQuickItem *error = part(m_window.get(), "errorLine");
         QQuickItem *status = part(m_window.get(), "statusLine");
         QQuickItem *clear = part(m_window.get(), "clearClipboardLink");
@@ -586,10 +570,7 @@ private Q_SLOTS:
     {
         auto &vault = m_hub->addVault(u"kv-dev"_s);
         vault.setSecret(u"db"_s, u"s3cret"_s);
-        const Editor editor = VaultEditorViewModel::create(m_hub->info(vault), m_hub->services,
-                                                           [infos = m_hub->infos()] { return infos; });
-        m_editors.append(editor);
-        QQmlEngine::setObjectOwnership(editor.data(), QQmlEngine::CppOwnership);
+        const Editor editor = create(vault);
         Gate gate;
         const auto release = qScopeGuard([&] { gate.open(); });
         m_hub->gates.append(&gate);
@@ -726,14 +707,49 @@ private Q_SLOTS:
     }
 
 private:
-    Editor open(const FakeKeyVault &vault)
+    // An editor of the vault, not loaded yet; kept until the test ends.
+    Editor create(const FakeKeyVault &vault)
     {
         auto editor = VaultEditorViewModel::create(m_hub->info(vault), m_hub->services,
                                                    [infos = m_hub->infos()] { return infos; });
         QQmlEngine::setObjectOwnership(editor.data(), QQmlEngine::CppOwnership);
-        wait(editor->loadAsync());
         m_editors.append(editor);
         return editor;
+    }
+
+    Editor open(const FakeKeyVault &vault)
+    {
+        Editor editor = create(vault);
+        wait(editor->loadAsync());
+        return editor;
+    }
+
+    // The vault's editor, loaded, on the page in the window.
+    Editor openOnPage(const FakeKeyVault &vault)
+    {
+        Editor editor = open(vault);
+        show(editor);
+        return editor;
+    }
+
+    struct OneSecret
+    {
+        FakeKeyVault *vault = nullptr;
+        Editor editor;
+        Row db;
+        QQuickItem *row = nullptr;
+    };
+
+    // The page over the vault kv-dev, which holds the one secret "db".
+    OneSecret showOneSecret(const QString &value, FakeKeyVault::Attributes attributes = {})
+    {
+        OneSecret page;
+        page.vault = &m_hub->addVault(u"kv-dev"_s);
+        page.vault->setSecret(u"db"_s, value, attributes);
+        page.editor = openOnPage(*page.vault);
+        page.db = rowOf(page.editor, u"db"_s);
+        page.row = rowItem(page.editor, u"db"_s);
+        return page;
     }
 
     QQuickItem *view() const { return part(m_window.get(), "editorView"); }
