@@ -1,0 +1,263 @@
+#include "support/KeyVaultDesktop.h"
+
+#include <Corvane.Desktop/Themes/Theme.h>
+#include <CorvaneKeyVault/ViewModels/RulesCheckViewModel.h>
+#include <CorvaneKeyVault/ViewModels/VaultChoiceViewModel.h>
+#include <support/Accessibility.h>
+#include <support/Files.h>
+#include <support/Gate.h>
+#include <support/KeyVaultTestHub.h>
+#include <support/PageDriver.h>
+#include <support/Screenshots.h>
+
+#include <QColor>
+
+using namespace CorvaneTest;
+using namespace Qt::StringLiterals;
+using Corvane::Desktop::Settings::DesktopSettings;
+using Corvane::Desktop::Themes::Theme;
+using Corvane::Vault::VaultInfo;
+using CorvaneKeyVault::ViewModels::RulesCheckViewModel;
+
+namespace {
+
+QString textOf(const QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+QColor colourOf(const QQuickItem *item)
+{
+    return item->property("color").value<QColor>();
+}
+
+// The Rules check tab over the test cloud: its tick list follows the hub's
+// vaults, and the editor notes what it was asked to open.
+struct RulesPage
+{
+    struct Opened
+    {
+        VaultInfo vault;
+        QString filter;
+    };
+    KeyVaultTestHub hub;
+    QList<Opened> opened;
+    std::unique_ptr<RulesCheckViewModel> check;
+    std::unique_ptr<PageDriver> page;
+
+    bool open(QQmlEngine &engine)
+    {
+        check = std::make_unique<RulesCheckViewModel>(
+            hub.services, [this] { return hub.infos(); },
+            [this](const VaultInfo &vault, const QString &filter) { opened.append({vault, filter}); });
+        check->syncChoices();
+        page = std::make_unique<PageDriver>(engine, "RulesCheckView", check.get());
+        return page->window != nullptr;
+    }
+    QQuickWindow *window() const { return page->window.get(); }
+
+    // Writes the rules file (single quotes for double ones) and names it in the settings.
+    void useRules(const QByteArray &json)
+    {
+        const QString path = hub.folder.filePath(u"corvane.json"_s);
+        writeFile(path, QByteArray(json).replace('\'', '"'));
+        DesktopSettings settings;
+        settings.rulesFile = path;
+        hub.settings.save(settings);
+    }
+    bool tick(const QStringList &names) const
+    {
+        for (const QString &name : names)
+            if (!page->click(page->itemWithText(u"vaultChoice"_s, name)))
+                return false;
+        return true;
+    }
+    bool idle() const { return !check->isChecking() && !check->checkCommand()->isRunning(); }
+    // Each shown row as "vault/secret: message", top to bottom.
+    QStringList shownRows() const
+    {
+        QStringList rows;
+        for (QQuickItem *row : page->items(u"problemRow"_s))
+            rows.append(textOf(page->part(row, u"problemVault"_s)) + u'/' + textOf(page->part(row, u"problemSecret"_s))
+                        + u": "_s + textOf(page->part(row, u"problemMessage"_s)));
+        return rows;
+    }
+    QQuickItem *row(const QString &secret) const
+    {
+        return page->rowWith(u"problemRow"_s, u"problemSecret"_s, secret);
+    }
+};
+
+} // namespace
+
+// The Rules check tab driven with the pointer over the test cloud.
+class RulesCheckViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { m_engine = makeEngine(); }
+    void cleanup() { Theme::instance()->setRequestedVariant(Theme::Variant::Default); }
+    void cleanupTestCase() { m_engine.reset(); }
+
+    // No rules file yet: the page says so, and Check says where to choose one,
+    // leaving the rest as it was. The path line can be selected; its label cannot.
+    void withoutARulesFileCheckSaysWhereToChooseOne()
+    {
+        RulesPage tab;
+        tab.hub.addVault(u"kv-dev"_s, u"westeurope"_s);
+        tab.hub.addVault(u"kv-prod"_s, u"northeurope"_s);
+        QVERIFY(tab.open(*m_engine));
+        PageDriver &page = *tab.page;
+
+        QCOMPARE(page.items(u"vaultChoice"_s).size(), 2);
+        QCOMPARE(textOf(page.item(u"rulesFileText"_s)), u"No rules file is set. Choose one in Settings."_s);
+        QVERIFY(!page.item(u"rulesSummary"_s));
+        QVERIFY(!page.item(u"rulesError"_s));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"rules-check-empty"_s));
+        CORVANE_VERIFY_EMPTY(accessibilityProblems(tab.window()));
+
+        QVERIFY(tab.tick({u"kv-dev"_s}));
+        QVERIFY(page.click(page.item(u"checkButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        QCOMPARE(textOf(page.item(u"rulesError"_s)), u"Choose a corvane.json rules file in Settings first."_s);
+        QVERIFY(!page.item(u"rulesSummary"_s));
+        QVERIFY(page.items(u"problemRow"_s).isEmpty());
+        QCOMPARE(tab.hub.vaultServicesMade, 0);
+
+        QQuickItem *path = page.item(u"rulesFileText"_s);
+        QTest::mouseDClick(tab.window(), Qt::LeftButton, {}, PageDriver::centreOf(path));
+        QVERIFY(!path->property("selectedText").toString().isEmpty());
+    }
+
+    // The ticked vaults checked: broken rules first, then the values left
+    // unchecked, muted in the message column only; Open shows the row's secret.
+    void checksTheTickedVaultsAndOpensARow()
+    {
+        RulesPage tab;
+        auto &a = tab.hub.addVault(u"kv-a"_s);
+        auto &b = tab.hub.addVault(u"kv-b"_s);
+        auto &c = tab.hub.addVault(u"kv-c"_s);
+        tab.hub.addVault(u"kv-unticked"_s).setSecret(u"Mode"_s, u"bad"_s);
+        a.setSecret(u"Db"_s, u"x"_s);
+        a.setSecret(u"Mode"_s, u"On"_s);
+        b.setSecret(u"Mode"_s, u"on"_s);
+        b.setSecret(u"Url"_s, u"http://b"_s);
+        c.setSecret(u"Db"_s, u"x"_s);
+        c.setSecret(u"Mode"_s, u"On"_s, {.enabled = false});
+        c.setSecret(u"Url"_s, u"https://c"_s);
+        c.forbid(u"Url"_s);
+        tab.useRules("{'vault': {'secrets': {'Db': {'required': true}, 'Mode': {'allowed': ['On', 'Off']},"
+                     " 'Url': {'pattern': '^https://'}}}}");
+        QVERIFY(tab.open(*m_engine));
+        PageDriver &page = *tab.page;
+        QCOMPARE(textOf(page.item(u"rulesFileText"_s)), tab.hub.folder.filePath(u"corvane.json"_s));
+
+        QVERIFY(tab.tick({u"kv-a"_s, u"kv-b"_s, u"kv-c"_s}));
+        QVERIFY(page.click(page.item(u"checkButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        QVERIFY(!page.item(u"rulesError"_s));
+        QCOMPARE(tab.shownRows(), (QStringList{u"kv-b/Db: Db is required but missing."_s,
+                                               u"kv-b/Mode: Mode must be one of: On, Off."_s,
+                                               u"kv-b/Url: Url does not match the pattern ^https://."_s,
+                                               u"kv-c/Mode: disabled, so its value cannot be read."_s,
+                                               u"kv-c/Url: no permission to read the value."_s}));
+        QCOMPARE(textOf(page.item(u"rulesSummary"_s)), u"3 problems and 2 not checked in 3 vaults. 3 values checked."_s);
+
+        const auto rows = page.items(u"problemRow"_s);
+        for (int i = 0; i < rows.size(); ++i) {
+            const bool notChecked = i >= 3;
+            QCOMPARE(colourOf(page.part(rows[i], u"problemMessage"_s)),
+                     notChecked ? Theme::instance()->baseMediumColor() : Theme::instance()->foregroundColor());
+            for (const QString &name : {u"problemVault"_s, u"problemSecret"_s})
+                QCOMPARE(colourOf(page.part(rows[i], name)), colourOf(page.part(rows[0], name)));
+            QVERIFY(page.part(rows[i], u"openButton"_s));
+        }
+        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"rules-check-problems"_s));
+        CORVANE_VERIFY_EMPTY(accessibilityProblems(tab.window()));
+
+        QVERIFY(page.click(page.part(rows[4], u"openButton"_s)));
+        QCOMPARE(tab.opened.size(), 1);
+        QCOMPARE(tab.opened[0].vault, tab.hub.info(c));
+        QCOMPARE(tab.opened[0].filter, u"Url"_s);
+    }
+
+    // A long vault name is cut without a tool tip, a long secret name is cut and
+    // read whole in its tool tip, and a long message wraps: its row grows and the
+    // other cells stay centred.
+    void longCellsAreCutOrWrapped()
+    {
+        RulesPage tab;
+        const QString vaultName = u"kv-contoso-payments-westeurope-production"_s;
+        const QString secretName = u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s;
+        auto &vault = tab.hub.addVault(vaultName);
+        vault.setSecret(secretName, u"Server=db"_s);
+        vault.setSecret(u"Short"_s, u"x"_s);
+        tab.useRules("{'vault': {'secrets': {'Conn*': {'pattern': '^(Server|Data Source)=[a-z0-9-]+\\\\.database\\\\."
+                     "windows\\\\.net;(Database|Initial Catalog)=[A-Za-z]+;(User ID|Uid)=[a-z]+;Encrypt=True$'},"
+                     " 'Short': {'allowed': ['y']}}}}");
+        QVERIFY(tab.open(*m_engine));
+        PageDriver &page = *tab.page;
+        QVERIFY(tab.tick({vaultName}));
+        QVERIFY(page.click(page.item(u"checkButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        QCOMPARE(page.items(u"problemRow"_s).size(), 2);
+
+        QQuickItem *row = tab.row(secretName);
+        QQuickItem *vaultText = page.part(row, u"problemVault"_s);
+        QQuickItem *secretText = page.part(row, u"problemSecret"_s);
+        QQuickItem *message = page.part(row, u"problemMessage"_s);
+        QVERIFY(vaultText->property("truncated").toBool());
+        QVERIFY(secretText->property("truncated").toBool());
+        QVERIFY(message->property("lineCount").toInt() > 1);
+        QVERIFY(row->height() > tab.row(u"Short"_s)->height());
+        for (QQuickItem *cell : {vaultText, secretText, page.part(row, u"openButton"_s)})
+            QVERIFY(qAbs(PageDriver::centreOf(cell).y() - PageDriver::centreOf(message).y()) <= 1);
+
+        page.hover(secretText);
+        QTRY_COMPARE(page.shownToolTip(), secretName);
+        page.hover(vaultText);
+        QTRY_VERIFY(page.shownToolTip().isEmpty());
+        QTest::qWait(800);
+        QVERIFY(page.shownToolTip().isEmpty());
+        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"rules-check-long"_s));
+    }
+
+    // While a check runs, its busy note stands in for the rows and Check waits;
+    // the tick list stays usable.
+    void whileCheckingTheTickListStaysUsable()
+    {
+        RulesPage tab;
+        tab.hub.addVault(u"kv-a"_s).setSecret(u"Mode"_s, u"bad"_s);
+        tab.hub.addVault(u"kv-b"_s);
+        tab.useRules("{'vault': {'secrets': {'Mode': {'allowed': ['On']}}}}");
+        QVERIFY(tab.open(*m_engine));
+        PageDriver &page = *tab.page;
+        QVERIFY(tab.tick({u"kv-a"_s}));
+
+        Gate gate;
+        tab.hub.gates.append(&gate);
+        QVERIFY(page.click(page.item(u"checkButton"_s)));
+        QTRY_COMPARE(gate.waiting(), 1);
+        QVERIFY(tab.check->isChecking());
+        QVERIFY(!page.item(u"problems"_s)->property("view").value<QQuickItem *>()->isVisible());
+        QCOMPARE(textOf(page.item(u"Note"_s)), u"Checking..."_s);
+        QVERIFY(!page.item(u"checkButton"_s)->isEnabled());
+        QVERIFY(tab.tick({u"kv-b"_s}));
+        QCOMPARE(tab.check->choices()->rowsAs<CorvaneKeyVault::ViewModels::VaultChoiceViewModel>().at(1)->isChecked(),
+                 true);
+        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"rules-check-busy"_s));
+
+        gate.open();
+        QTRY_VERIFY(tab.idle());
+        QVERIFY(!page.item(u"Note"_s));
+        QCOMPARE(tab.shownRows(), QStringList{u"kv-a/Mode: Mode must be one of: On."_s});
+        QVERIFY(page.item(u"checkButton"_s)->isEnabled());
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+};
+
+CORVANE_DESKTOP_TEST_MAIN(RulesCheckViewTest)
+#include "RulesCheckViewTest.moc"
