@@ -11,6 +11,7 @@
 
 #include "Desktop.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -45,6 +46,11 @@ public:
                               + " { objectName: \"page\"; anchors.fill: parent; vm: window.vm }\n"
                                 "}\n",
                           QUrl(QStringLiteral("qrc:/test/Page.qml")));
+        // (Qt 6.4 crashes when a component that failed is asked for its required properties.)
+        if (component.isError()) {
+            qWarning().noquote() << component.errorString();
+            return;
+        }
         window.reset(qobject_cast<QQuickWindow *>(
             component.createWithInitialProperties({{QStringLiteral("vm"), QVariant::fromValue(vm)}})));
         if (!window) {
@@ -57,12 +63,24 @@ public:
             window.reset();
     }
 
+    // The window goes, and so does what its renderer handed over for deleting later.
+    ~PageDriver()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    PageDriver(const PageDriver &) = delete;
+    PageDriver &operator=(const PageDriver &) = delete;
+
     std::unique_ptr<QQuickWindow> window;
 
     // The visible items that match, in the order of the item tree (top to bottom
     // for a list's rows), from `within` or the whole window.
     QList<QQuickItem *> itemsWhere(const std::function<bool(QQuickItem *)> &match, QQuickItem *within = nullptr) const
     {
+        if (!within)
+            settle();
         QList<QQuickItem *> found;
         if (QQuickItem *top = within ? within : window ? window->contentItem() : nullptr)
             collect(top, match, found);
@@ -103,6 +121,16 @@ public:
         return item(name, [&](QQuickItem *item) { return item->property("text").toString() == text; });
     }
 
+    // Lets the window lay itself out as its next frame would (a list makes its
+    // rows, a layout moves what comes below a line that just showed), so that
+    // what the test looks up or clicks stands where the user sees it.
+    void settle() const
+    {
+        QCoreApplication::processEvents();
+        if (window)
+            window->grabWindow();
+    }
+
     static QPoint centreOf(const QQuickItem *item)
     {
         return item->mapToScene(item->boundingRect().center()).toPoint();
@@ -110,6 +138,7 @@ public:
     // A left click in the middle of the item; false when it is missing or disabled.
     bool click(QQuickItem *item) const
     {
+        settle();
         if (!item || !item->isEnabled())
             return false;
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centreOf(item));
@@ -125,7 +154,11 @@ public:
         return true;
     }
     // The pointer rests on the item.
-    void hover(const QQuickItem *item) const { QTest::mouseMove(window.get(), centreOf(item)); }
+    void hover(const QQuickItem *item) const
+    {
+        settle();
+        QTest::mouseMove(window.get(), centreOf(item));
+    }
 
     // The text of the tool tip on screen, or an empty text when none shows. (The
     // attached tool tips share one instance, which the engine owns.)

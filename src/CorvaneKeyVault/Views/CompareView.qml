@@ -38,6 +38,8 @@ Item {
                 spacing: 8
                 Layout.fillWidth: true
                 Layout.bottomMargin: 10
+                // A layout inside a layout fills its height unless told not to.
+                Layout.fillHeight: false
 
                 RowLayout {
                     spacing: 16
@@ -153,6 +155,7 @@ Item {
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.bottomMargin: 6
+                Layout.fillHeight: false
 
                 Item {
                     Layout.preferredWidth: 32
@@ -308,6 +311,7 @@ Item {
                 spacing: 6
                 Layout.fillWidth: true
                 Layout.topMargin: 10
+                Layout.fillHeight: false
 
                 ErrorLine {
                     objectName: "compareError"

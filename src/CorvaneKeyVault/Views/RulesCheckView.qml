@@ -34,6 +34,8 @@ Item {
                 spacing: 6
                 Layout.fillWidth: true
                 Layout.bottomMargin: 10
+                // A layout inside a layout fills its height unless told not to.
+                Layout.fillHeight: false
 
                 RowLayout {
                     spacing: 6
@@ -83,6 +85,7 @@ Item {
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.bottomMargin: 6
+                Layout.fillHeight: false
 
                 ColumnCaption {
                     text: "VAULT"

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Desktop
+import CorvaneKeyVault
 
 // The left column of the Compare and Rules check pages: the vaults to tick, and
 // the page's own action (Compare, Check) at its foot, 260 wide with 12 of room

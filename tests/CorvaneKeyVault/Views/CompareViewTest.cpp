@@ -106,9 +106,22 @@ class CompareViewTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { m_engine = makeEngine(); }
+    void initTestCase()
+    {
+        m_engine = makeEngine();
+        // Qt 6.4's software renderer leaks the recoloured images of check boxes
+        // (their tick marks) when the window that showed them was the only one
+        // left; a window that stays open meanwhile, like the application's main
+        // window, keeps that from happening.
+        m_keeper = showOwnerWindow(*m_engine, QRect(0, 0, 100, 100));
+        QVERIFY(m_keeper);
+    }
     void cleanup() { Theme::instance()->setRequestedVariant(Theme::Variant::Default); }
-    void cleanupTestCase() { m_engine.reset(); }
+    void cleanupTestCase()
+    {
+        m_keeper.reset();
+        m_engine.reset();
+    }
 
     // Before the first comparison: the header holds "SECRET" alone, and nothing
     // of a result shows. Pressing Compare with one vault ticked says what is missing.
@@ -171,11 +184,11 @@ private Q_SLOTS:
         QVERIFY(!page.item(u"compareError"_s));
         QCOMPARE(tab.headerNames(), (QStringList{u"kv-a"_s, u"kv-b"_s}));
         QCOMPARE(textOf(page.item(u"compareSummary"_s)), u"1 of 6 secret names are not in every vault."_s);
-        QCOMPARE(tab.shownRows(), QStringList{u"Only-A: yes -"_s});
+        QTRY_COMPARE(tab.shownRows(), QStringList{u"Only-A: yes -"_s});
 
         QVERIFY(page.click(page.item(u"showAllSwitch"_s)));
         QVERIFY(tab.compare->showAll());
-        QCOMPARE(tab.shownRows(), (QStringList{u"api: yes yes"_s, u"cert: yes yes"_s, u"db: yes yes"_s,
+        QTRY_COMPARE(tab.shownRows(), (QStringList{u"api: yes yes"_s, u"cert: yes yes"_s, u"db: yes yes"_s,
                                                u"mode: yes yes"_s, u"note: yes yes"_s, u"Only-A: yes -"_s}));
 
         // Header name k stands centred over cell k of every row, both as wide.
@@ -193,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(page.click(page.item(u"compareValuesSwitch"_s)));
         QVERIFY(tab.compare->compareValues());
         QTRY_VERIFY(tab.idle());
-        QCOMPARE(tab.shownRows(), (QStringList{u"api: A B"_s, u"cert: A off"_s, u"db: A A"_s, u"mode: A B"_s,
+        QTRY_COMPARE(tab.shownRows(), (QStringList{u"api: A B"_s, u"cert: A off"_s, u"db: A A"_s, u"mode: A B"_s,
                                                u"note: A ?"_s, u"Only-A: A -"_s}));
         // The rules' difference is tagged right after its name, and only there.
         for (QQuickItem *row : page.items(u"compareRow"_s)) {
@@ -220,11 +233,11 @@ private Q_SLOTS:
         QQuickItem *filter = page.item(u"compareFilter"_s);
         QVERIFY(page.type(filter, u"only"_s));
         QCOMPARE(tab.compare->filter(), u"only"_s);
-        QCOMPARE(tab.shownRows(), QStringList{u"Only-A: A -"_s});
+        QTRY_COMPARE(tab.shownRows(), QStringList{u"Only-A: A -"_s});
         QTest::keyClick(tab.window(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(tab.window(), Qt::Key_Backspace);
         QCOMPARE(tab.compare->filter(), QString());
-        QCOMPARE(tab.shownRows().size(), 6);
+        QTRY_COMPARE(tab.shownRows().size(), 6);
     }
 
     // While a comparison runs its busy note stands in for the rows, and
@@ -257,7 +270,7 @@ private Q_SLOTS:
         QTRY_VERIFY(tab.idle());
         QVERIFY(rows->property("view").value<QQuickItem *>()->isVisible());
         QVERIFY(!page.item(u"Note"_s));
-        QCOMPARE(tab.shownRows(), QStringList{u"one: yes -"_s});
+        QTRY_COMPARE(tab.shownRows(), QStringList{u"one: yes -"_s});
         QVERIFY(page.item(u"compareValuesSwitch"_s)->isEnabled());
     }
 
@@ -280,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(tab.tick({u"kv-a"_s, u"kv-b"_s, u"kv-c"_s}));
         QVERIFY(page.click(page.item(u"compareButton"_s)));
         QTRY_VERIFY(tab.idle());
-        QCOMPARE(tab.shownRows(), (QStringList{u"p: yes yes -"_s, u"q: - yes yes"_s, u"r: - - yes"_s}));
+        QTRY_COMPARE(tab.shownRows(), (QStringList{u"p: yes yes -"_s, u"q: - yes yes"_s, u"r: - - yes"_s}));
         QVERIFY(!page.item(u"tickedCard"_s));
 
         QVERIFY(page.click(page.part(tab.row(u"p"_s), u"rowTick"_s)));
@@ -315,7 +328,7 @@ private Q_SLOTS:
         // In a window without a status bar the status shows in place.
         QCOMPARE(textOf(page.item(u"compareStatus"_s)),
                  u"Copied 2 secrets from kv-b: 2 written, 2 already the same, 0 failed."_s);
-        QCOMPARE(tab.shownRows(), QStringList{u"r: - - yes"_s});
+        QTRY_COMPARE(tab.shownRows(), QStringList{u"r: - - yes"_s});
         QVERIFY(!page.item(u"tickedCard"_s));
         CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-copied"_s));
     }
@@ -366,6 +379,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_keeper;
 };
 
 CORVANE_DESKTOP_TEST_MAIN(CompareViewTest)

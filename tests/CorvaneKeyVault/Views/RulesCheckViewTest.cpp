@@ -96,9 +96,22 @@ class RulesCheckViewTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { m_engine = makeEngine(); }
+    void initTestCase()
+    {
+        m_engine = makeEngine();
+        // Qt 6.4's software renderer leaks the recoloured images of check boxes
+        // (their tick marks) when the window that showed them was the only one
+        // left; a window that stays open meanwhile, like the application's main
+        // window, keeps that from happening.
+        m_keeper = showOwnerWindow(*m_engine, QRect(0, 0, 100, 100));
+        QVERIFY(m_keeper);
+    }
     void cleanup() { Theme::instance()->setRequestedVariant(Theme::Variant::Default); }
-    void cleanupTestCase() { m_engine.reset(); }
+    void cleanupTestCase()
+    {
+        m_keeper.reset();
+        m_engine.reset();
+    }
 
     // No rules file yet: the page says so, and Check says where to choose one,
     // leaving the rest as it was. The path line can be selected; its label cannot.
@@ -157,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(page.click(page.item(u"checkButton"_s)));
         QTRY_VERIFY(tab.idle());
         QVERIFY(!page.item(u"rulesError"_s));
-        QCOMPARE(tab.shownRows(), (QStringList{u"kv-b/Db: Db is required but missing."_s,
+        QTRY_COMPARE(tab.shownRows(), (QStringList{u"kv-b/Db: Db is required but missing."_s,
                                                u"kv-b/Mode: Mode must be one of: On, Off."_s,
                                                u"kv-b/Url: Url does not match the pattern ^https://."_s,
                                                u"kv-c/Mode: disabled, so its value cannot be read."_s,
@@ -251,12 +264,13 @@ private Q_SLOTS:
         gate.open();
         QTRY_VERIFY(tab.idle());
         QVERIFY(!page.item(u"Note"_s));
-        QCOMPARE(tab.shownRows(), QStringList{u"kv-a/Mode: Mode must be one of: On."_s});
+        QTRY_COMPARE(tab.shownRows(), QStringList{u"kv-a/Mode: Mode must be one of: On."_s});
         QVERIFY(page.item(u"checkButton"_s)->isEnabled());
     }
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_keeper;
 };
 
 CORVANE_DESKTOP_TEST_MAIN(RulesCheckViewTest)
