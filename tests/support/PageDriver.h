@@ -26,9 +26,10 @@ namespace CorvaneTest {
 class PageDriver
 {
 public:
-    // A window of that size holding the page (a type of the CorvaneKeyVault
-    // module with a required `vm`), shown; `window` is null when it failed.
-    PageDriver(QQmlEngine &engine, const QByteArray &pageType, QObject *vm, QSize size = {1100, 640})
+    // A window holding the page (a type of the CorvaneKeyVault module with a
+    // required `vm`), shown, by default as large as the main window leaves a tab;
+    // `window` is null when it failed.
+    PageDriver(QQmlEngine &engine, const QByteArray &pageType, QObject *vm, QSize size = {1280, 660})
         : m_engine(engine)
     {
         QQmlComponent component(&engine);
