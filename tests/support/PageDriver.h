@@ -40,6 +40,9 @@ public:
                           "Window {\n"
                           "    id: window\n"
                           "    required property QtObject vm\n"
+                          "    width: "
+                              + QByteArray::number(size.width()) + "; height: " + QByteArray::number(size.height())
+                              + "\n"
                           "    color: Theme.backgroundColor\n"
                           "    Universal.theme: Theme.universalTheme\n"
                           "    "
@@ -58,7 +61,6 @@ public:
             qWarning().noquote() << component.errorString();
             return;
         }
-        window->resize(size);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             window.reset();

@@ -71,6 +71,7 @@ Item {
                 }
 
                 Muted {
+                    objectName: "legend"
                     text: "yes means the secret is in that vault and - means it is missing. With Compare values on, the same letter means the same value; off is disabled and ? is not readable. Values are compared inside Corvane and never shown. Rules from the rules file in Settings are applied."
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
@@ -162,6 +163,7 @@ Item {
                 }
 
                 ColumnCaption {
+                    objectName: "secretCaption"
                     text: "SECRET"
                     Layout.preferredWidth: 300
                 }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Universal
 import QtQuick.Layouts
 import Corvane.Desktop
 import CorvaneKeyVault
@@ -30,52 +31,65 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ColumnLayout {
+            // A positioner, not a layout: in a column layout (Qt 6.4) the
+            // explanation kept the height it had wrapped at a narrower width,
+            // which left a gap above the header.
+            Column {
                 spacing: 6
+                bottomPadding: 10
                 Layout.fillWidth: true
-                Layout.bottomMargin: 10
-                // A layout inside a layout fills its height unless told not to.
-                Layout.fillHeight: false
 
-                RowLayout {
-                    spacing: 6
-                    Layout.fillWidth: true
+                Item {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    implicitHeight: Math.max(rulesFileLabel.implicitHeight, rulesFileText.implicitHeight)
 
                     Muted {
+                        id: rulesFileLabel
+
                         text: "Rules file:"
-                        Layout.alignment: Qt.AlignTop
                     }
 
-                    // The path can be selected and copied.
-                    TextArea {
+                    // The path can be selected and copied. (A plain text edit: the
+                    // style's text area has no room for a padding of 0 and turns
+                    // light while it has the focus.)
+                    TextEdit {
+                        id: rulesFileText
+
                         objectName: "rulesFileText"
+                        anchors.left: rulesFileLabel.right
+                        anchors.leftMargin: 6
+                        anchors.right: parent.right
                         text: root.vm.rulesFileText
                         readOnly: true
                         selectByMouse: true
-                        background: null
-                        padding: 0
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
-                        Layout.fillWidth: true
+                        color: Theme.foregroundColor
+                        selectionColor: root.Universal.accent
+                        selectedTextColor: root.Universal.chromeWhiteColor
                         Accessible.name: "Rules file"
                     }
                 }
 
                 Muted {
+                    objectName: "rulesNote"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
                     text: "Lists every required secret that is missing and every value that breaks an allowed or pattern rule. Values are checked inside Corvane and never shown."
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
-                    Layout.fillWidth: true
                 }
 
                 Label {
                     objectName: "rulesSummary"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
                     text: root.vm.summary
                     visible: root.vm.hasSummary
                     textFormat: Text.PlainText
                     font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
-                    Layout.fillWidth: true
                 }
             }
 
@@ -88,6 +102,7 @@ Item {
                 Layout.fillHeight: false
 
                 ColumnCaption {
+                    objectName: "vaultCaption"
                     text: "VAULT"
                     Layout.preferredWidth: 220
                 }
@@ -176,12 +191,17 @@ Item {
                 }
             }
 
-            ErrorLine {
-                objectName: "rulesError"
-                text: root.vm.error
+            Column {
+                topPadding: 10
                 visible: root.vm.hasError
                 Layout.fillWidth: true
-                Layout.topMargin: 10
+
+                ErrorLine {
+                    objectName: "rulesError"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    text: root.vm.error
+                }
             }
         }
     }

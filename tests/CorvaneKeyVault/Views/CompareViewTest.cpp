@@ -135,6 +135,21 @@ private Q_SLOTS:
         PageDriver &page = *tab.page;
 
         QCOMPARE(page.items(u"vaultChoice"_s).size(), 3);
+        // The header follows the legend at 10 below, whatever widths the window
+        // took before (a wrapped line's height follows its width).
+        const auto gapBelowLegend = [&] {
+            QQuickItem *legend = page.item(u"legend"_s);
+            return page.item(u"secretCaption"_s)->mapToScene({0, 0}).y()
+                   - legend->mapToScene({0, legend->implicitHeight()}).y();
+        };
+        QCOMPARE(gapBelowLegend(), 10.0);
+        const int lines = page.item(u"legend"_s)->property("lineCount").toInt();
+        tab.window()->resize(700, 640);
+        QTRY_VERIFY(page.item(u"legend"_s)->property("lineCount").toInt() > lines);
+        QCOMPARE(gapBelowLegend(), 10.0);
+        tab.window()->resize(1280, 660);
+        QTRY_COMPARE(page.item(u"legend"_s)->property("lineCount").toInt(), lines);
+        QCOMPARE(gapBelowLegend(), 10.0);
         QVERIFY(tab.headerNames().isEmpty());
         QVERIFY(page.items(u"compareRow"_s).isEmpty());
         for (const QString &hidden : {u"tickedCard"_s, u"compareSummary"_s, u"compareError"_s, u"compareStatus"_s})
@@ -147,6 +162,7 @@ private Q_SLOTS:
         QVERIFY(page.click(page.item(u"compareButton"_s)));
         QCOMPARE(textOf(page.item(u"compareError"_s)), u"Tick two or more vaults to compare."_s);
         QCOMPARE(tab.hub.vaultServicesMade, 0);
+        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-error"_s));
     }
 
     // Ticked by name, then by value: the header names stand over their cells,

@@ -124,6 +124,19 @@ private Q_SLOTS:
         PageDriver &page = *tab.page;
 
         QCOMPARE(page.items(u"vaultChoice"_s).size(), 2);
+        // The header follows the explanation at 10 below, whatever widths the
+        // window took before (a wrapped line's height follows its width).
+        const auto gapBelowNote = [&] {
+            QQuickItem *note = page.item(u"rulesNote"_s);
+            return page.item(u"vaultCaption"_s)->mapToScene({0, 0}).y() - note->mapToScene({0, note->implicitHeight()}).y();
+        };
+        QCOMPARE(gapBelowNote(), 10.0);
+        tab.window()->resize(700, 660);
+        QTRY_VERIFY(page.item(u"rulesNote"_s)->property("lineCount").toInt() > 1);
+        QCOMPARE(gapBelowNote(), 10.0);
+        tab.window()->resize(1280, 660);
+        QTRY_COMPARE(page.item(u"rulesNote"_s)->property("lineCount").toInt(), 1);
+        QCOMPARE(gapBelowNote(), 10.0);
         QCOMPARE(textOf(page.item(u"rulesFileText"_s)), u"No rules file is set. Choose one in Settings."_s);
         QVERIFY(!page.item(u"rulesSummary"_s));
         QVERIFY(!page.item(u"rulesError"_s));
@@ -137,6 +150,7 @@ private Q_SLOTS:
         QVERIFY(!page.item(u"rulesSummary"_s));
         QVERIFY(page.items(u"problemRow"_s).isEmpty());
         QCOMPARE(tab.hub.vaultServicesMade, 0);
+        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"rules-check-error"_s));
 
         QQuickItem *path = page.item(u"rulesFileText"_s);
         QTest::mouseDClick(tab.window(), Qt::LeftButton, {}, PageDriver::centreOf(path));
@@ -226,6 +240,16 @@ private Q_SLOTS:
         QVERIFY(row->height() > tab.row(u"Short"_s)->height());
         for (QQuickItem *cell : {vaultText, secretText, page.part(row, u"openButton"_s)})
             QVERIFY(qAbs(PageDriver::centreOf(cell).y() - PageDriver::centreOf(message).y()) <= 1);
+
+        // Narrower, the message takes more lines and its row grows to hold them.
+        const int lines = message->property("lineCount").toInt();
+        tab.window()->resize(1000, 660);
+        QTRY_VERIFY(message->property("lineCount").toInt() > lines);
+        page.settle();
+        QCOMPARE(message->height(), message->implicitHeight());
+        QVERIFY(message->mapToItem(row, {0, message->height()}).y() <= row->height() - 7);
+        tab.window()->resize(1280, 660);
+        QTRY_COMPARE(message->property("lineCount").toInt(), lines);
 
         page.hover(secretText);
         QTRY_COMPARE(page.shownToolTip(), secretName);
