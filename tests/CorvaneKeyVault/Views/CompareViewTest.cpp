@@ -39,11 +39,11 @@ struct ComparePage
     std::unique_ptr<CompareViewModel> compare;
     std::unique_ptr<PageDriver> page;
 
-    bool open(QQmlEngine &engine, QSize size = {1100, 640})
+    bool open(QQmlEngine &engine)
     {
         compare = std::make_unique<CompareViewModel>(hub.services, [this] { return hub.infos(); });
         compare->syncChoices();
-        page = std::make_unique<PageDriver>(engine, "CompareView", compare.get(), size);
+        page = std::make_unique<PageDriver>(engine, "CompareView", compare.get());
         return page->window != nullptr;
     }
     QQuickWindow *window() const { return page->window.get(); }
@@ -372,6 +372,7 @@ private Q_SLOTS:
         QVERIFY(page.click(page.item(u"compareButton"_s)));
         QTRY_VERIFY(tab.idle());
         QCOMPARE(tab.headerNames(), names);
+        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-many-vaults"_s));
 
         QQuickItem *caption = page.items(u"columnCaption"_s).at(3);
         QVERIFY(caption->property("truncated").toBool());
@@ -383,7 +384,6 @@ private Q_SLOTS:
         QVERIFY(longName->width() <= 200);
         page.hover(longName);
         QTRY_COMPARE(page.shownToolTip(), u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s);
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-many-vaults"_s));
 
         tab.window()->resize(780, 640);
         QTRY_VERIFY(tab.cells(tab.row(u"Storage-Key"_s)).at(0)->property("truncated").toBool());
