@@ -1,4 +1,4 @@
-#include "support/KeyVaultDesktop.h"
+#include "TickColumnPage.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
 #include <CorvaneKeyVault/ViewModels/CompareViewModel.h>
@@ -6,8 +6,6 @@
 #include <support/Accessibility.h>
 #include <support/Files.h>
 #include <support/Gate.h>
-#include <support/KeyVaultTestHub.h>
-#include <support/PageDriver.h>
 #include <support/Screenshots.h>
 
 #include <QColor>
@@ -22,79 +20,69 @@ using CorvaneKeyVault::ViewModels::VaultChoiceViewModel;
 
 namespace {
 
-QString textOf(const QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QString();
-}
-
 QColor colourOf(const QQuickItem *item)
 {
     return item->property("color").value<QColor>();
 }
 
 // The Compare tab over the test cloud, its tick list following the hub's vaults.
-struct ComparePage
+struct ComparePage : TickColumnPage<CompareViewModel>
 {
-    KeyVaultTestHub hub;
-    std::unique_ptr<CompareViewModel> compare;
-    std::unique_ptr<PageDriver> page;
-
     bool open(QQmlEngine &engine)
     {
-        compare = std::make_unique<CompareViewModel>(hub.services, [this] { return hub.infos(); });
-        compare->syncChoices();
-        page = std::make_unique<PageDriver>(engine, "CompareView", compare.get());
-        return page->window != nullptr;
+        vm = std::make_unique<CompareViewModel>(hub.services, [this] { return hub.infos(); });
+        return show(engine, "CompareView");
     }
-    QQuickWindow *window() const { return page->window.get(); }
-
-    // Ticks the vaults by clicking them in the list.
-    bool tick(const QStringList &names) const
-    {
-        for (const QString &name : names)
-            if (!page->click(page->itemWithText(u"vaultChoice"_s, name)))
-                return false;
-        return true;
-    }
-    bool idle() const
-    {
-        return !compare->isBusy() && !compare->compareCommand()->isRunning() && !compare->syncCommand()->isRunning();
-    }
+    bool idle() const { return !vm->isBusy() && !vm->compareCommand()->isRunning() && !vm->syncCommand()->isRunning(); }
     QStringList headerNames() const
     {
         QStringList names;
-        for (QQuickItem *caption : page->items(u"columnCaption"_s))
+        for (QQuickItem *caption : visibleItems(window.get(), QStringLiteral("columnCaption")))
             names.append(textOf(caption));
         return names;
     }
-    QQuickItem *row(const QString &name) const { return page->rowWith(u"compareRow"_s, u"rowName"_s, name); }
-    QList<QQuickItem *> cells(QQuickItem *row) const { return page->items(u"compareCell"_s, {}, row); }
+    QQuickItem *row(const QString &name) const
+    {
+        return rowShowing(window.get(), QStringLiteral("compareRow"), QStringLiteral("rowName"), name);
+    }
+    static QList<QQuickItem *> cells(QQuickItem *row) { return visibleItems(row, QStringLiteral("compareCell")); }
     // Each shown row as "name: cell cell ...", top to bottom.
     QStringList shownRows() const
     {
         QStringList rows;
-        for (QQuickItem *row : page->items(u"compareRow"_s)) {
+        for (QQuickItem *row : visibleItems(window.get(), QStringLiteral("compareRow"))) {
             QStringList texts;
             for (QQuickItem *cell : cells(row))
                 texts.append(textOf(cell));
-            rows.append(textOf(page->part(row, u"rowName"_s)) + u": "_s + texts.join(u' '));
+            rows.append(textOf(partOf(row, QStringLiteral("rowName"))) + QStringLiteral(": ") + texts.join(u' '));
         }
         return rows;
     }
-    // Picks the vault in the open source list with the pointer.
+    // Picks the vault in the source list with the pointer.
     bool pickSource(const QString &name) const
     {
-        QQuickItem *box = page->item(u"sourceBox"_s);
-        if (!page->click(box))
+        QQuickItem *box = visibleItem(window.get(), QStringLiteral("sourceBox"));
+        if (!press(window.get(), box))
             return false;
         auto *popup = box->property("popup").value<QObject *>();
         if (!QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }))
             return false;
-        const auto choices = page->itemsWhere([&](QQuickItem *item) {
-            return item->inherits("QQuickItemDelegate") && textOf(item) == name;
-        });
-        return !choices.isEmpty() && page->click(choices.first())
-               && QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); });
+        QQuickItem *choice = popupChoice(window->contentItem(), name);
+        return press(window.get(), choice) && QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); });
+    }
+
+private:
+    // The list's entry showing the name (the style's own entries have no names).
+    static QQuickItem *popupChoice(QQuickItem *item, const QString &name)
+    {
+        if (!item->isVisible())
+            return nullptr;
+        if (item->inherits("QQuickItemDelegate") && textOf(item) == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = popupChoice(child, name))
+                return found;
+        return nullptr;
     }
 };
 
@@ -109,11 +97,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_engine = makeEngine();
-        // Qt 6.4's software renderer leaks the recoloured images of check boxes
-        // (their tick marks) when the window that showed them was the only one
-        // left; a window that stays open meanwhile, like the application's main
-        // window, keeps that from happening.
-        m_keeper = showOwnerWindow(*m_engine, QRect(0, 0, 100, 100));
+        m_keeper = showKeeperWindow(*m_engine);
         QVERIFY(m_keeper);
     }
     void cleanup() { Theme::instance()->setRequestedVariant(Theme::Variant::Default); }
@@ -132,37 +116,38 @@ private Q_SLOTS:
         tab.hub.addVault(u"kv-test"_s, u"northeurope"_s);
         tab.hub.addVault(u"kv-prod"_s, u"eastus"_s);
         QVERIFY(tab.open(*m_engine));
-        PageDriver &page = *tab.page;
+        QQuickWindow *window = tab.window.get();
 
-        QCOMPARE(page.items(u"vaultChoice"_s).size(), 3);
+        QCOMPARE(visibleItems(window, u"vaultChoice"_s).size(), 3);
         // The header follows the legend at 10 below, whatever widths the window
         // took before (a wrapped line's height follows its width).
         const auto gapBelowLegend = [&] {
-            QQuickItem *legend = page.item(u"legend"_s);
-            return page.item(u"secretCaption"_s)->mapToScene({0, 0}).y()
+            settle(window);
+            QQuickItem *legend = visibleItem(window, u"legend"_s);
+            return visibleItem(window, u"secretCaption"_s)->mapToScene({0, 0}).y()
                    - legend->mapToScene({0, legend->implicitHeight()}).y();
         };
         QCOMPARE(gapBelowLegend(), 10.0);
-        const int lines = page.item(u"legend"_s)->property("lineCount").toInt();
-        tab.window()->resize(700, 640);
-        QTRY_VERIFY(page.item(u"legend"_s)->property("lineCount").toInt() > lines);
+        const int lines = visibleItem(window, u"legend"_s)->property("lineCount").toInt();
+        window->resize(700, 640);
+        QTRY_VERIFY(visibleItem(window, u"legend"_s)->property("lineCount").toInt() > lines);
         QCOMPARE(gapBelowLegend(), 10.0);
-        tab.window()->resize(1280, 660);
-        QTRY_COMPARE(page.item(u"legend"_s)->property("lineCount").toInt(), lines);
+        window->resize(1100, 640);
+        QTRY_COMPARE(visibleItem(window, u"legend"_s)->property("lineCount").toInt(), lines);
         QCOMPARE(gapBelowLegend(), 10.0);
         QVERIFY(tab.headerNames().isEmpty());
-        QVERIFY(page.items(u"compareRow"_s).isEmpty());
+        QVERIFY(visibleItems(window, u"compareRow"_s).isEmpty());
         for (const QString &hidden : {u"tickedCard"_s, u"compareSummary"_s, u"compareError"_s, u"compareStatus"_s})
-            QVERIFY2(!page.item(hidden), qPrintable(hidden));
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-empty"_s));
-        CORVANE_VERIFY_EMPTY(accessibilityProblems(tab.window()));
+            QVERIFY2(!visibleItem(window, hidden), qPrintable(hidden));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-empty"_s));
+        CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
 
-        QVERIFY(tab.tick({u"kv-test"_s}));
-        QCOMPARE(VaultChoiceViewModel::checkedVaults(*tab.compare->choices()).size(), size_t(1));
-        QVERIFY(page.click(page.item(u"compareButton"_s)));
-        QCOMPARE(textOf(page.item(u"compareError"_s)), u"Tick two or more vaults to compare."_s);
+        QVERIFY(tickVaults(window, {u"kv-test"_s}));
+        QCOMPARE(VaultChoiceViewModel::checkedVaults(*tab.vm->choices()).size(), size_t(1));
+        QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
+        QCOMPARE(textOf(visibleItem(window, u"compareError"_s)), u"Tick two or more vaults to compare."_s);
         QCOMPARE(tab.hub.vaultServicesMade, 0);
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-error"_s));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-error"_s));
     }
 
     // Ticked by name, then by value: the header names stand over their cells,
@@ -192,48 +177,49 @@ private Q_SLOTS:
         settings.rulesFile = rules;
         tab.hub.settings.save(settings);
         QVERIFY(tab.open(*m_engine));
-        PageDriver &page = *tab.page;
+        QQuickWindow *window = tab.window.get();
 
-        QVERIFY(tab.tick({u"kv-b"_s, u"kv-a"_s}));
-        QVERIFY(page.click(page.item(u"compareButton"_s)));
+        QVERIFY(tickVaults(window, {u"kv-b"_s, u"kv-a"_s}));
+        QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
         QTRY_VERIFY(tab.idle());
-        QVERIFY(!page.item(u"compareError"_s));
+        QVERIFY(!visibleItem(window, u"compareError"_s));
         QCOMPARE(tab.headerNames(), (QStringList{u"kv-a"_s, u"kv-b"_s}));
-        QCOMPARE(textOf(page.item(u"compareSummary"_s)), u"1 of 6 secret names are not in every vault."_s);
+        QCOMPARE(textOf(visibleItem(window, u"compareSummary"_s)), u"1 of 6 secret names are not in every vault."_s);
         QTRY_COMPARE(tab.shownRows(), QStringList{u"Only-A: yes -"_s});
 
-        QVERIFY(page.click(page.item(u"showAllSwitch"_s)));
-        QVERIFY(tab.compare->showAll());
+        QVERIFY(press(window, visibleItem(window, u"showAllSwitch"_s)));
+        QVERIFY(tab.vm->showAll());
         QTRY_COMPARE(tab.shownRows(), (QStringList{u"api: yes yes"_s, u"cert: yes yes"_s, u"db: yes yes"_s,
                                                u"mode: yes yes"_s, u"note: yes yes"_s, u"Only-A: yes -"_s}));
 
         // Header name k stands centred over cell k of every row, both as wide.
-        const auto captions = page.items(u"columnCaption"_s);
-        for (QQuickItem *row : page.items(u"compareRow"_s)) {
+        settle(window);
+        const auto captions = visibleItems(window, u"columnCaption"_s);
+        for (QQuickItem *row : visibleItems(window, u"compareRow"_s)) {
             const auto cells = tab.cells(row);
             QCOMPARE(cells.size(), captions.size());
             for (int k = 0; k < cells.size(); ++k) {
                 QCOMPARE(cells[k]->width(), captions[k]->width());
-                QCOMPARE(PageDriver::centreOf(cells[k]).x(), PageDriver::centreOf(captions[k]).x());
+                QCOMPARE(centreOf(cells[k]).x(), centreOf(captions[k]).x());
             }
         }
         QVERIFY(captions[0]->width() > 100);
 
-        QVERIFY(page.click(page.item(u"compareValuesSwitch"_s)));
-        QVERIFY(tab.compare->compareValues());
+        QVERIFY(press(window, visibleItem(window, u"compareValuesSwitch"_s)));
+        QVERIFY(tab.vm->compareValues());
         QTRY_VERIFY(tab.idle());
         QTRY_COMPARE(tab.shownRows(), (QStringList{u"api: A B"_s, u"cert: A off"_s, u"db: A A"_s, u"mode: A B"_s,
                                                u"note: A ?"_s, u"Only-A: A -"_s}));
         // The rules' difference is tagged right after its name, and only there.
-        for (QQuickItem *row : page.items(u"compareRow"_s)) {
-            QQuickItem *tag = page.part(row, u"differsTag"_s);
-            QCOMPARE(tag != nullptr, textOf(page.part(row, u"rowName"_s)) == u"api"_s);
+        for (QQuickItem *row : visibleItems(window, u"compareRow"_s)) {
+            QQuickItem *tag = partOf(row, u"differsTag"_s);
+            QCOMPARE(tag != nullptr, textOf(partOf(row, u"rowName"_s)) == u"api"_s);
         }
-        QQuickItem *apiName = page.part(tab.row(u"api"_s), u"rowName"_s);
-        QQuickItem *tag = page.part(tab.row(u"api"_s), u"differsTag"_s);
+        QQuickItem *apiName = partOf(tab.row(u"api"_s), u"rowName"_s);
+        QQuickItem *tag = partOf(tab.row(u"api"_s), u"differsTag"_s);
         QVERIFY(tag->mapToScene({0, 0}).x() < apiName->mapToScene({0, 0}).x() + apiName->width() + 20);
         // Markers are muted, letters are not; all are semi-bold and centred.
-        for (QQuickItem *row : page.items(u"compareRow"_s)) {
+        for (QQuickItem *row : visibleItems(window, u"compareRow"_s)) {
             for (QQuickItem *cell : tab.cells(row)) {
                 const bool marker = QStringList{u"-"_s, u"off"_s, u"?"_s}.contains(textOf(cell));
                 QCOMPARE(colourOf(cell), marker ? Theme::instance()->baseMediumColor()
@@ -242,17 +228,15 @@ private Q_SLOTS:
                 QCOMPARE(cell->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
             }
         }
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-values"_s));
-        CORVANE_VERIFY_EMPTY(accessibilityProblems(tab.window()));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-values"_s));
+        CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
 
         // The filter box: typed, then cleared to the empty text.
-        QQuickItem *filter = page.item(u"compareFilter"_s);
-        QVERIFY(page.type(filter, u"only"_s));
-        QCOMPARE(tab.compare->filter(), u"only"_s);
+        QVERIFY(typeInto(window, u"compareFilter"_s, u"only"_s));
+        QCOMPARE(tab.vm->filter(), u"only"_s);
         QTRY_COMPARE(tab.shownRows(), QStringList{u"Only-A: A -"_s});
-        QTest::keyClick(tab.window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(tab.window(), Qt::Key_Backspace);
-        QCOMPARE(tab.compare->filter(), QString());
+        QVERIFY(typeInto(window, u"compareFilter"_s, QString()));
+        QCOMPARE(tab.vm->filter(), QString());
         QTRY_COMPARE(tab.shownRows().size(), 6);
     }
 
@@ -264,30 +248,30 @@ private Q_SLOTS:
         tab.hub.addVault(u"kv-a"_s).setSecret(u"one"_s, u"1"_s);
         tab.hub.addVault(u"kv-b"_s);
         QVERIFY(tab.open(*m_engine));
-        PageDriver &page = *tab.page;
-        QVERIFY(tab.tick({u"kv-a"_s, u"kv-b"_s}));
+        QQuickWindow *window = tab.window.get();
+        QVERIFY(tickVaults(window, {u"kv-a"_s, u"kv-b"_s}));
 
         Gate gate;
         tab.hub.gates.append(&gate);
-        QVERIFY(page.click(page.item(u"compareButton"_s)));
+        QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
         QTRY_COMPARE(gate.waiting(), 1);
-        QVERIFY(tab.compare->isBusy());
-        QQuickItem *rows = page.item(u"compareRows"_s);
+        QVERIFY(tab.vm->isBusy());
+        QQuickItem *rows = visibleItem(window, u"compareRows"_s);
         QVERIFY(!rows->property("view").value<QQuickItem *>()->isVisible());
-        QCOMPARE(textOf(page.item(u"Note"_s)), u"Comparing..."_s);
-        QVERIFY(!page.item(u"compareButton"_s)->isEnabled());
-        QVERIFY(!page.item(u"compareValuesSwitch"_s)->isEnabled());
-        QVERIFY(page.item(u"compareFilter"_s)->isEnabled());
-        QVERIFY(page.click(page.item(u"showAllSwitch"_s)));
-        QVERIFY(tab.compare->showAll());
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-busy"_s));
+        QCOMPARE(textOf(visibleItem(window, u"Note"_s)), u"Comparing..."_s);
+        QVERIFY(!visibleItem(window, u"compareButton"_s)->isEnabled());
+        QVERIFY(!visibleItem(window, u"compareValuesSwitch"_s)->isEnabled());
+        QVERIFY(visibleItem(window, u"compareFilter"_s)->isEnabled());
+        QVERIFY(press(window, visibleItem(window, u"showAllSwitch"_s)));
+        QVERIFY(tab.vm->showAll());
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-busy"_s));
 
         gate.open();
         QTRY_VERIFY(tab.idle());
         QVERIFY(rows->property("view").value<QQuickItem *>()->isVisible());
-        QVERIFY(!page.item(u"Note"_s));
+        QVERIFY(!visibleItem(window, u"Note"_s));
         QTRY_COMPARE(tab.shownRows(), QStringList{u"one: yes -"_s});
-        QVERIFY(page.item(u"compareValuesSwitch"_s)->isEnabled());
+        QVERIFY(visibleItem(window, u"compareValuesSwitch"_s)->isEnabled());
     }
 
     // Ticking rows shows the copy card with the count and the source column that
@@ -305,48 +289,48 @@ private Q_SLOTS:
         c.setSecret(u"q"_s, u"2"_s);
         c.setSecret(u"r"_s, u"3"_s);
         QVERIFY(tab.open(*m_engine));
-        PageDriver &page = *tab.page;
-        QVERIFY(tab.tick({u"kv-a"_s, u"kv-b"_s, u"kv-c"_s}));
-        QVERIFY(page.click(page.item(u"compareButton"_s)));
+        QQuickWindow *window = tab.window.get();
+        QVERIFY(tickVaults(window, {u"kv-a"_s, u"kv-b"_s, u"kv-c"_s}));
+        QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
         QTRY_VERIFY(tab.idle());
         QTRY_COMPARE(tab.shownRows(), (QStringList{u"p: yes yes -"_s, u"q: - yes yes"_s, u"r: - - yes"_s}));
-        QVERIFY(!page.item(u"tickedCard"_s));
+        QVERIFY(!visibleItem(window, u"tickedCard"_s));
 
-        QVERIFY(page.click(page.part(tab.row(u"p"_s), u"rowTick"_s)));
-        QVERIFY(page.item(u"tickedCard"_s));
-        QCOMPARE(textOf(page.item(u"tickedCount"_s)), u"1 ticked. Copy from"_s);
-        QCOMPARE(page.item(u"sourceBox"_s)->property("displayText").toString(), u"kv-a"_s);
-        QVERIFY(page.click(page.part(tab.row(u"q"_s), u"rowTick"_s)));
-        QCOMPARE(textOf(page.item(u"tickedCount"_s)), u"2 ticked. Copy from"_s);
-        QCOMPARE(page.item(u"sourceBox"_s)->property("displayText").toString(), u"kv-b"_s);
-        QVERIFY(!page.item(u"sourceNote"_s));
+        QVERIFY(press(window, partOf(tab.row(u"p"_s), u"rowTick"_s)));
+        QVERIFY(visibleItem(window, u"tickedCard"_s));
+        QCOMPARE(textOf(visibleItem(window, u"tickedCount"_s)), u"1 ticked. Copy from"_s);
+        QCOMPARE(visibleItem(window, u"sourceBox"_s)->property("displayText").toString(), u"kv-a"_s);
+        QVERIFY(press(window, partOf(tab.row(u"q"_s), u"rowTick"_s)));
+        QCOMPARE(textOf(visibleItem(window, u"tickedCount"_s)), u"2 ticked. Copy from"_s);
+        QCOMPARE(visibleItem(window, u"sourceBox"_s)->property("displayText").toString(), u"kv-b"_s);
+        QVERIFY(!visibleItem(window, u"sourceNote"_s));
 
         QVERIFY(tab.pickSource(u"kv-c"_s));
-        QCOMPARE(tab.compare->sourceIndex(), 2);
-        QCOMPARE(textOf(page.item(u"sourceNote"_s)),
+        QCOMPARE(tab.vm->sourceIndex(), 2);
+        QCOMPARE(textOf(visibleItem(window, u"sourceNote"_s)),
                  u"kv-c does not hold 1 of the ticked secrets, so it fails to copy."_s);
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-ticked"_s));
-        CORVANE_VERIFY_EMPTY(accessibilityProblems(tab.window()));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-ticked"_s));
+        CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
 
-        QVERIFY(page.click(page.item(u"clearTicksButton"_s)));
-        QCOMPARE(tab.compare->tickedCount(), 0);
-        QVERIFY(!page.item(u"tickedCard"_s));
-        QVERIFY(!page.part(tab.row(u"p"_s), u"rowTick"_s)->property("checked").toBool());
+        QVERIFY(press(window, visibleItem(window, u"clearTicksButton"_s)));
+        QCOMPARE(tab.vm->tickedCount(), 0);
+        QVERIFY(!visibleItem(window, u"tickedCard"_s));
+        QVERIFY(!partOf(tab.row(u"p"_s), u"rowTick"_s)->property("checked").toBool());
 
-        QVERIFY(page.click(page.part(tab.row(u"p"_s), u"rowTick"_s)));
-        QVERIFY(page.click(page.part(tab.row(u"q"_s), u"rowTick"_s)));
+        QVERIFY(press(window, partOf(tab.row(u"p"_s), u"rowTick"_s)));
+        QVERIFY(press(window, partOf(tab.row(u"q"_s), u"rowTick"_s)));
         QVERIFY(tab.pickSource(u"kv-b"_s));
-        QVERIFY(page.click(page.item(u"syncButton"_s)));
+        QVERIFY(press(window, visibleItem(window, u"syncButton"_s)));
         QTRY_VERIFY(tab.idle());
         QCOMPARE(tab.hub.dialogs->lastQuestion(), u"Copy 2 secrets from kv-b to kv-a, kv-c?"_s);
         QCOMPARE(a.latestValue(u"q"_s), u"2"_s);
         QCOMPARE(c.latestValue(u"p"_s), u"1"_s);
         // In a window without a status bar the status shows in place.
-        QCOMPARE(textOf(page.item(u"compareStatus"_s)),
+        QCOMPARE(textOf(visibleItem(window, u"compareStatus"_s)),
                  u"Copied 2 secrets from kv-b: 2 written, 2 already the same, 0 failed."_s);
         QTRY_COMPARE(tab.shownRows(), QStringList{u"r: - - yes"_s});
-        QVERIFY(!page.item(u"tickedCard"_s));
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-copied"_s));
+        QVERIFY(!visibleItem(window, u"tickedCard"_s));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-copied"_s));
     }
 
     // Many vaults with long names: each header name is cut to its share and read
@@ -366,31 +350,28 @@ private Q_SLOTS:
                 vault.setSecret(u"Storage-Key"_s, u"k"_s);
         }
         QVERIFY(tab.open(*m_engine));
-        PageDriver &page = *tab.page;
-        QVERIFY(tab.tick(names));
-        QVERIFY(page.click(page.item(u"showAllSwitch"_s)));
-        QVERIFY(page.click(page.item(u"compareButton"_s)));
+        QQuickWindow *window = tab.window.get();
+        QVERIFY(tickVaults(window, names));
+        QVERIFY(press(window, visibleItem(window, u"showAllSwitch"_s)));
+        QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
         QTRY_VERIFY(tab.idle());
         QCOMPARE(tab.headerNames(), names);
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"compare-many-vaults"_s));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-many-vaults"_s));
 
-        QQuickItem *caption = page.items(u"columnCaption"_s).at(3);
+        QQuickItem *caption = visibleItems(window, u"columnCaption"_s).at(3);
         QVERIFY(caption->property("truncated").toBool());
-        page.hover(caption);
-        QTRY_COMPARE(page.shownToolTip(), u"kv-contoso-payments-prod"_s);
+        QCOMPARE(hoverToolTip(window, caption), std::optional<QString>(u"kv-contoso-payments-prod"_s));
 
-        QQuickItem *longName = page.part(tab.row(u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s), u"rowName"_s);
+        QQuickItem *longName = partOf(tab.row(u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s), u"rowName"_s);
         QVERIFY(longName->property("truncated").toBool());
         QVERIFY(longName->width() <= 200);
-        page.hover(longName);
-        QTRY_COMPARE(page.shownToolTip(), u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s);
+        QCOMPARE(hoverToolTip(window, longName), std::optional<QString>(u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s));
 
-        tab.window()->resize(780, 640);
+        window->resize(780, 640);
         QTRY_VERIFY(tab.cells(tab.row(u"Storage-Key"_s)).at(0)->property("truncated").toBool());
         QQuickItem *cell = tab.cells(tab.row(u"Storage-Key"_s)).at(2);
         QCOMPARE(textOf(cell), u"-"_s);
-        page.hover(tab.cells(tab.row(u"Storage-Key"_s)).at(1));
-        QTRY_COMPARE(page.shownToolTip(), u"kv-contoso-payments-test: yes"_s);
+        QCOMPARE(hoverToolTip(window, tab.cells(tab.row(u"Storage-Key"_s)).at(1)), std::optional<QString>(u"kv-contoso-payments-test: yes"_s));
     }
 
 private:

@@ -1,4 +1,4 @@
-#include "support/KeyVaultDesktop.h"
+#include "TickColumnPage.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
 #include <CorvaneKeyVault/ViewModels/RulesCheckViewModel.h>
@@ -6,8 +6,6 @@
 #include <support/Accessibility.h>
 #include <support/Files.h>
 #include <support/Gate.h>
-#include <support/KeyVaultTestHub.h>
-#include <support/PageDriver.h>
 #include <support/Screenshots.h>
 
 #include <QColor>
@@ -21,11 +19,6 @@ using CorvaneKeyVault::ViewModels::RulesCheckViewModel;
 
 namespace {
 
-QString textOf(const QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QString();
-}
-
 QColor colourOf(const QQuickItem *item)
 {
     return item->property("color").value<QColor>();
@@ -33,58 +26,45 @@ QColor colourOf(const QQuickItem *item)
 
 // The Rules check tab over the test cloud: its tick list follows the hub's
 // vaults, and the editor notes what it was asked to open.
-struct RulesPage
+struct RulesPage : TickColumnPage<RulesCheckViewModel>
 {
     struct Opened
     {
         VaultInfo vault;
         QString filter;
     };
-    KeyVaultTestHub hub;
     QList<Opened> opened;
-    std::unique_ptr<RulesCheckViewModel> check;
-    std::unique_ptr<PageDriver> page;
 
     bool open(QQmlEngine &engine)
     {
-        check = std::make_unique<RulesCheckViewModel>(
+        vm = std::make_unique<RulesCheckViewModel>(
             hub.services, [this] { return hub.infos(); },
             [this](const VaultInfo &vault, const QString &filter) { opened.append({vault, filter}); });
-        check->syncChoices();
-        page = std::make_unique<PageDriver>(engine, "RulesCheckView", check.get());
-        return page->window != nullptr;
+        return show(engine, "RulesCheckView");
     }
-    QQuickWindow *window() const { return page->window.get(); }
-
     // Writes the rules file (single quotes for double ones) and names it in the settings.
     void useRules(const QByteArray &json)
     {
-        const QString path = hub.folder.filePath(u"corvane.json"_s);
+        const QString path = hub.folder.filePath(QStringLiteral("corvane.json"));
         writeFile(path, QByteArray(json).replace('\'', '"'));
         DesktopSettings settings;
         settings.rulesFile = path;
         hub.settings.save(settings);
     }
-    bool tick(const QStringList &names) const
-    {
-        for (const QString &name : names)
-            if (!page->click(page->itemWithText(u"vaultChoice"_s, name)))
-                return false;
-        return true;
-    }
-    bool idle() const { return !check->isChecking() && !check->checkCommand()->isRunning(); }
+    bool idle() const { return !vm->isChecking() && !vm->checkCommand()->isRunning(); }
     // Each shown row as "vault/secret: message", top to bottom.
     QStringList shownRows() const
     {
         QStringList rows;
-        for (QQuickItem *row : page->items(u"problemRow"_s))
-            rows.append(textOf(page->part(row, u"problemVault"_s)) + u'/' + textOf(page->part(row, u"problemSecret"_s))
-                        + u": "_s + textOf(page->part(row, u"problemMessage"_s)));
+        for (QQuickItem *row : visibleItems(window.get(), QStringLiteral("problemRow")))
+            rows.append(textOf(partOf(row, QStringLiteral("problemVault"))) + u'/'
+                        + textOf(partOf(row, QStringLiteral("problemSecret"))) + QStringLiteral(": ")
+                        + textOf(partOf(row, QStringLiteral("problemMessage"))));
         return rows;
     }
     QQuickItem *row(const QString &secret) const
     {
-        return page->rowWith(u"problemRow"_s, u"problemSecret"_s, secret);
+        return rowShowing(window.get(), QStringLiteral("problemRow"), QStringLiteral("problemSecret"), secret);
     }
 };
 
@@ -99,11 +79,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_engine = makeEngine();
-        // Qt 6.4's software renderer leaks the recoloured images of check boxes
-        // (their tick marks) when the window that showed them was the only one
-        // left; a window that stays open meanwhile, like the application's main
-        // window, keeps that from happening.
-        m_keeper = showOwnerWindow(*m_engine, QRect(0, 0, 100, 100));
+        m_keeper = showKeeperWindow(*m_engine);
         QVERIFY(m_keeper);
     }
     void cleanup() { Theme::instance()->setRequestedVariant(Theme::Variant::Default); }
@@ -121,39 +97,41 @@ private Q_SLOTS:
         tab.hub.addVault(u"kv-dev"_s, u"westeurope"_s);
         tab.hub.addVault(u"kv-prod"_s, u"northeurope"_s);
         QVERIFY(tab.open(*m_engine));
-        PageDriver &page = *tab.page;
+        QQuickWindow *window = tab.window.get();
 
-        QCOMPARE(page.items(u"vaultChoice"_s).size(), 2);
+        QCOMPARE(visibleItems(window, u"vaultChoice"_s).size(), 2);
         // The header follows the explanation at 10 below, whatever widths the
         // window took before (a wrapped line's height follows its width).
         const auto gapBelowNote = [&] {
-            QQuickItem *note = page.item(u"rulesNote"_s);
-            return page.item(u"vaultCaption"_s)->mapToScene({0, 0}).y() - note->mapToScene({0, note->implicitHeight()}).y();
+            settle(window);
+            QQuickItem *note = visibleItem(window, u"rulesNote"_s);
+            return visibleItem(window, u"vaultCaption"_s)->mapToScene({0, 0}).y() - note->mapToScene({0, note->implicitHeight()}).y();
         };
         QCOMPARE(gapBelowNote(), 10.0);
-        tab.window()->resize(700, 660);
-        QTRY_VERIFY(page.item(u"rulesNote"_s)->property("lineCount").toInt() > 1);
+        const int lines = visibleItem(window, u"rulesNote"_s)->property("lineCount").toInt();
+        window->resize(1600, 640);
+        QTRY_VERIFY(visibleItem(window, u"rulesNote"_s)->property("lineCount").toInt() < lines);
         QCOMPARE(gapBelowNote(), 10.0);
-        tab.window()->resize(1280, 660);
-        QTRY_COMPARE(page.item(u"rulesNote"_s)->property("lineCount").toInt(), 1);
+        window->resize(1100, 640);
+        QTRY_COMPARE(visibleItem(window, u"rulesNote"_s)->property("lineCount").toInt(), lines);
         QCOMPARE(gapBelowNote(), 10.0);
-        QCOMPARE(textOf(page.item(u"rulesFileText"_s)), u"No rules file is set. Choose one in Settings."_s);
-        QVERIFY(!page.item(u"rulesSummary"_s));
-        QVERIFY(!page.item(u"rulesError"_s));
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"rules-check-empty"_s));
-        CORVANE_VERIFY_EMPTY(accessibilityProblems(tab.window()));
+        QCOMPARE(textOf(visibleItem(window, u"rulesFileText"_s)), u"No rules file is set. Choose one in Settings."_s);
+        QVERIFY(!visibleItem(window, u"rulesSummary"_s));
+        QVERIFY(!visibleItem(window, u"rulesError"_s));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-empty"_s));
+        CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
 
-        QVERIFY(tab.tick({u"kv-dev"_s}));
-        QVERIFY(page.click(page.item(u"checkButton"_s)));
+        QVERIFY(tickVaults(window, {u"kv-dev"_s}));
+        QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
         QTRY_VERIFY(tab.idle());
-        QCOMPARE(textOf(page.item(u"rulesError"_s)), u"Choose a corvane.json rules file in Settings first."_s);
-        QVERIFY(!page.item(u"rulesSummary"_s));
-        QVERIFY(page.items(u"problemRow"_s).isEmpty());
+        QCOMPARE(textOf(visibleItem(window, u"rulesError"_s)), u"Choose a corvane.json rules file in Settings first."_s);
+        QVERIFY(!visibleItem(window, u"rulesSummary"_s));
+        QVERIFY(visibleItems(window, u"problemRow"_s).isEmpty());
         QCOMPARE(tab.hub.vaultServicesMade, 0);
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"rules-check-error"_s));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-error"_s));
 
-        QQuickItem *path = page.item(u"rulesFileText"_s);
-        QTest::mouseDClick(tab.window(), Qt::LeftButton, {}, PageDriver::centreOf(path));
+        QQuickItem *path = visibleItem(window, u"rulesFileText"_s);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(path));
         QVERIFY(!path->property("selectedText").toString().isEmpty());
     }
 
@@ -177,33 +155,33 @@ private Q_SLOTS:
         tab.useRules("{'vault': {'secrets': {'Db': {'required': true}, 'Mode': {'allowed': ['On', 'Off']},"
                      " 'Url': {'pattern': '^https://'}}}}");
         QVERIFY(tab.open(*m_engine));
-        PageDriver &page = *tab.page;
-        QCOMPARE(textOf(page.item(u"rulesFileText"_s)), tab.hub.folder.filePath(u"corvane.json"_s));
+        QQuickWindow *window = tab.window.get();
+        QCOMPARE(textOf(visibleItem(window, u"rulesFileText"_s)), tab.hub.folder.filePath(u"corvane.json"_s));
 
-        QVERIFY(tab.tick({u"kv-a"_s, u"kv-b"_s, u"kv-c"_s}));
-        QVERIFY(page.click(page.item(u"checkButton"_s)));
+        QVERIFY(tickVaults(window, {u"kv-a"_s, u"kv-b"_s, u"kv-c"_s}));
+        QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
         QTRY_VERIFY(tab.idle());
-        QVERIFY(!page.item(u"rulesError"_s));
+        QVERIFY(!visibleItem(window, u"rulesError"_s));
         QTRY_COMPARE(tab.shownRows(), (QStringList{u"kv-b/Db: Db is required but missing."_s,
                                                u"kv-b/Mode: Mode must be one of: On, Off."_s,
                                                u"kv-b/Url: Url does not match the pattern ^https://."_s,
                                                u"kv-c/Mode: disabled, so its value cannot be read."_s,
                                                u"kv-c/Url: no permission to read the value."_s}));
-        QCOMPARE(textOf(page.item(u"rulesSummary"_s)), u"3 problems and 2 not checked in 3 vaults. 3 values checked."_s);
+        QCOMPARE(textOf(visibleItem(window, u"rulesSummary"_s)), u"3 problems and 2 not checked in 3 vaults. 3 values checked."_s);
 
-        const auto rows = page.items(u"problemRow"_s);
+        const auto rows = visibleItems(window, u"problemRow"_s);
         for (int i = 0; i < rows.size(); ++i) {
             const bool notChecked = i >= 3;
-            QCOMPARE(colourOf(page.part(rows[i], u"problemMessage"_s)),
+            QCOMPARE(colourOf(partOf(rows[i], u"problemMessage"_s)),
                      notChecked ? Theme::instance()->baseMediumColor() : Theme::instance()->foregroundColor());
             for (const QString &name : {u"problemVault"_s, u"problemSecret"_s})
-                QCOMPARE(colourOf(page.part(rows[i], name)), colourOf(page.part(rows[0], name)));
-            QVERIFY(page.part(rows[i], u"openButton"_s));
+                QCOMPARE(colourOf(partOf(rows[i], name)), colourOf(partOf(rows[0], name)));
+            QVERIFY(partOf(rows[i], u"openButton"_s));
         }
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"rules-check-problems"_s));
-        CORVANE_VERIFY_EMPTY(accessibilityProblems(tab.window()));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-problems"_s));
+        CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
 
-        QVERIFY(page.click(page.part(rows[4], u"openButton"_s)));
+        QVERIFY(press(window, partOf(rows[4], u"openButton"_s)));
         QCOMPARE(tab.opened.size(), 1);
         QCOMPARE(tab.opened[0].vault, tab.hub.info(c));
         QCOMPARE(tab.opened[0].filter, u"Url"_s);
@@ -224,40 +202,38 @@ private Q_SLOTS:
                      "windows\\\\.net;(Database|Initial Catalog)=[A-Za-z]+;(User ID|Uid)=[a-z]+;Encrypt=True$'},"
                      " 'Short': {'allowed': ['y']}}}}");
         QVERIFY(tab.open(*m_engine));
-        PageDriver &page = *tab.page;
-        QVERIFY(tab.tick({vaultName}));
-        QVERIFY(page.click(page.item(u"checkButton"_s)));
+        QQuickWindow *window = tab.window.get();
+        QVERIFY(tickVaults(window, {vaultName}));
+        QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
         QTRY_VERIFY(tab.idle());
-        QCOMPARE(page.items(u"problemRow"_s).size(), 2);
+        QTRY_COMPARE(visibleItems(window, u"problemRow"_s).size(), 2);
+        settle(window);
 
         QQuickItem *row = tab.row(secretName);
-        QQuickItem *vaultText = page.part(row, u"problemVault"_s);
-        QQuickItem *secretText = page.part(row, u"problemSecret"_s);
-        QQuickItem *message = page.part(row, u"problemMessage"_s);
+        QQuickItem *vaultText = partOf(row, u"problemVault"_s);
+        QQuickItem *secretText = partOf(row, u"problemSecret"_s);
+        QQuickItem *message = partOf(row, u"problemMessage"_s);
         QVERIFY(vaultText->property("truncated").toBool());
         QVERIFY(secretText->property("truncated").toBool());
         QVERIFY(message->property("lineCount").toInt() > 1);
         QVERIFY(row->height() > tab.row(u"Short"_s)->height());
-        for (QQuickItem *cell : {vaultText, secretText, page.part(row, u"openButton"_s)})
-            QVERIFY(qAbs(PageDriver::centreOf(cell).y() - PageDriver::centreOf(message).y()) <= 1);
+        for (QQuickItem *cell : {vaultText, secretText, partOf(row, u"openButton"_s)})
+            QVERIFY(qAbs(centreOf(cell).y() - centreOf(message).y()) <= 1);
 
-        // Narrower, the message takes more lines and its row grows to hold them.
+        // Wider, the message takes fewer lines and its row shrinks to fit them.
         const int lines = message->property("lineCount").toInt();
-        tab.window()->resize(1000, 660);
-        QTRY_VERIFY(message->property("lineCount").toInt() > lines);
-        page.settle();
+        window->resize(1600, 640);
+        QTRY_VERIFY(message->property("lineCount").toInt() < lines);
+        settle(window);
         QCOMPARE(message->height(), message->implicitHeight());
-        QVERIFY(message->mapToItem(row, {0, message->height()}).y() <= row->height() - 7);
-        tab.window()->resize(1280, 660);
+        QCOMPARE(row->height(), message->implicitHeight() + 13); // 6 above, 7 below
+        window->resize(1100, 640);
         QTRY_COMPARE(message->property("lineCount").toInt(), lines);
 
-        page.hover(secretText);
-        QTRY_COMPARE(page.shownToolTip(), secretName);
-        page.hover(vaultText);
-        QTRY_VERIFY(page.shownToolTip().isEmpty());
-        QTest::qWait(800);
-        QVERIFY(page.shownToolTip().isEmpty());
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"rules-check-long"_s));
+        QCOMPARE(hoverToolTip(window, secretText), std::optional<QString>(secretName));
+        QVERIFY(pointerAway(window));
+        QCOMPARE(hoverToolTip(window, vaultText), std::nullopt);
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-long"_s));
     }
 
     // While a check runs, its busy note stands in for the rows and Check waits;
@@ -269,27 +245,27 @@ private Q_SLOTS:
         tab.hub.addVault(u"kv-b"_s);
         tab.useRules("{'vault': {'secrets': {'Mode': {'allowed': ['On']}}}}");
         QVERIFY(tab.open(*m_engine));
-        PageDriver &page = *tab.page;
-        QVERIFY(tab.tick({u"kv-a"_s}));
+        QQuickWindow *window = tab.window.get();
+        QVERIFY(tickVaults(window, {u"kv-a"_s}));
 
         Gate gate;
         tab.hub.gates.append(&gate);
-        QVERIFY(page.click(page.item(u"checkButton"_s)));
+        QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
         QTRY_COMPARE(gate.waiting(), 1);
-        QVERIFY(tab.check->isChecking());
-        QVERIFY(!page.item(u"problems"_s)->property("view").value<QQuickItem *>()->isVisible());
-        QCOMPARE(textOf(page.item(u"Note"_s)), u"Checking..."_s);
-        QVERIFY(!page.item(u"checkButton"_s)->isEnabled());
-        QVERIFY(tab.tick({u"kv-b"_s}));
-        QCOMPARE(tab.check->choices()->rowsAs<CorvaneKeyVault::ViewModels::VaultChoiceViewModel>().at(1)->isChecked(),
+        QVERIFY(tab.vm->isChecking());
+        QVERIFY(!visibleItem(window, u"problems"_s)->property("view").value<QQuickItem *>()->isVisible());
+        QCOMPARE(textOf(visibleItem(window, u"Note"_s)), u"Checking..."_s);
+        QVERIFY(!visibleItem(window, u"checkButton"_s)->isEnabled());
+        QVERIFY(tickVaults(window, {u"kv-b"_s}));
+        QCOMPARE(tab.vm->choices()->rowsAs<CorvaneKeyVault::ViewModels::VaultChoiceViewModel>().at(1)->isChecked(),
                  true);
-        CORVANE_VERIFY_EMPTY(saveScreenshots(tab.window(), u"rules-check-busy"_s));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-busy"_s));
 
         gate.open();
         QTRY_VERIFY(tab.idle());
-        QVERIFY(!page.item(u"Note"_s));
+        QVERIFY(!visibleItem(window, u"Note"_s));
         QTRY_COMPARE(tab.shownRows(), QStringList{u"kv-a/Mode: Mode must be one of: On."_s});
-        QVERIFY(page.item(u"checkButton"_s)->isEnabled());
+        QVERIFY(visibleItem(window, u"checkButton"_s)->isEnabled());
     }
 
 private:
