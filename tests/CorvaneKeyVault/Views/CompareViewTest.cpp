@@ -139,6 +139,7 @@ private Q_SLOTS:
         QVERIFY(visibleItems(window, u"compareRow"_s).isEmpty());
         for (const QString &hidden : {u"tickedCard"_s, u"compareSummary"_s, u"compareError"_s, u"compareStatus"_s})
             QVERIFY2(!visibleItem(window, hidden), qPrintable(hidden));
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-empty"_s));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
 
@@ -147,6 +148,7 @@ private Q_SLOTS:
         QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
         QCOMPARE(textOf(visibleItem(window, u"compareError"_s)), u"Tick two or more vaults to compare."_s);
         QCOMPARE(tab.hub.vaultServicesMade, 0);
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-error"_s));
     }
 
@@ -228,6 +230,7 @@ private Q_SLOTS:
                 QCOMPARE(cell->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
             }
         }
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-values"_s));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
 
@@ -264,6 +267,7 @@ private Q_SLOTS:
         QVERIFY(visibleItem(window, u"compareFilter"_s)->isEnabled());
         QVERIFY(press(window, visibleItem(window, u"showAllSwitch"_s)));
         QVERIFY(tab.vm->showAll());
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-busy"_s));
 
         gate.open();
@@ -309,6 +313,7 @@ private Q_SLOTS:
         QCOMPARE(tab.vm->sourceIndex(), 2);
         QCOMPARE(textOf(visibleItem(window, u"sourceNote"_s)),
                  u"kv-c does not hold 1 of the ticked secrets, so it fails to copy."_s);
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-ticked"_s));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
 
@@ -330,6 +335,7 @@ private Q_SLOTS:
                  u"Copied 2 secrets from kv-b: 2 written, 2 already the same, 0 failed."_s);
         QTRY_COMPARE(tab.shownRows(), QStringList{u"r: - - yes"_s});
         QVERIFY(!visibleItem(window, u"tickedCard"_s));
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-copied"_s));
     }
 
@@ -356,6 +362,7 @@ private Q_SLOTS:
         QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
         QTRY_VERIFY(tab.idle());
         QCOMPARE(tab.headerNames(), names);
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-many-vaults"_s));
 
         QQuickItem *caption = visibleItems(window, u"columnCaption"_s).at(3);

@@ -118,6 +118,7 @@ private Q_SLOTS:
         QCOMPARE(textOf(visibleItem(window, u"rulesFileText"_s)), u"No rules file is set. Choose one in Settings."_s);
         QVERIFY(!visibleItem(window, u"rulesSummary"_s));
         QVERIFY(!visibleItem(window, u"rulesError"_s));
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-empty"_s));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
 
@@ -128,6 +129,7 @@ private Q_SLOTS:
         QVERIFY(!visibleItem(window, u"rulesSummary"_s));
         QVERIFY(visibleItems(window, u"problemRow"_s).isEmpty());
         QCOMPARE(tab.hub.vaultServicesMade, 0);
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-error"_s));
 
         QQuickItem *path = visibleItem(window, u"rulesFileText"_s);
@@ -178,6 +180,7 @@ private Q_SLOTS:
                 QCOMPARE(colourOf(partOf(rows[i], name)), colourOf(partOf(rows[0], name)));
             QVERIFY(partOf(rows[i], u"openButton"_s));
         }
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-problems"_s));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
 
@@ -233,6 +236,7 @@ private Q_SLOTS:
         QCOMPARE(hoverToolTip(window, secretText), std::optional<QString>(secretName));
         QVERIFY(pointerAway(window));
         QCOMPARE(hoverToolTip(window, vaultText), std::nullopt);
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-long"_s));
     }
 
@@ -259,6 +263,7 @@ private Q_SLOTS:
         QVERIFY(tickVaults(window, {u"kv-b"_s}));
         QCOMPARE(tab.vm->choices()->rowsAs<CorvaneKeyVault::ViewModels::VaultChoiceViewModel>().at(1)->isChecked(),
                  true);
+        QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-busy"_s));
 
         gate.open();
