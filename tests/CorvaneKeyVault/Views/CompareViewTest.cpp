@@ -96,16 +96,10 @@ class CompareViewTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_engine = makeEngine();
-        m_keeper = showKeeperWindow(*m_engine);
-        QVERIFY(m_keeper);
+        QVERIFY(m_pages.start());
     }
     void cleanup() { Theme::instance()->setRequestedVariant(Theme::Variant::Default); }
-    void cleanupTestCase()
-    {
-        m_keeper.reset();
-        m_engine.reset();
-    }
+    void cleanupTestCase() { m_pages.stop(); }
 
     // Before the first comparison: the header holds "SECRET" alone, and nothing
     // of a result shows. Pressing Compare with one vault ticked says what is missing.
@@ -115,26 +109,13 @@ private Q_SLOTS:
         tab.hub.addVault(u"kv-dev"_s, u"westeurope"_s);
         tab.hub.addVault(u"kv-test"_s, u"northeurope"_s);
         tab.hub.addVault(u"kv-prod"_s, u"eastus"_s);
-        QVERIFY(tab.open(*m_engine));
+        QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
 
         QCOMPARE(visibleItems(window, u"vaultChoice"_s).size(), 3);
-        // The header follows the legend at 10 below, whatever widths the window
-        // took before (a wrapped line's height follows its width).
-        const auto gapBelowLegend = [&] {
-            settle(window);
-            QQuickItem *legend = visibleItem(window, u"legend"_s);
-            return visibleItem(window, u"secretCaption"_s)->mapToScene({0, 0}).y()
-                   - legend->mapToScene({0, legend->implicitHeight()}).y();
-        };
-        QCOMPARE(gapBelowLegend(), 10.0);
-        const int lines = visibleItem(window, u"legend"_s)->property("lineCount").toInt();
-        window->resize(700, 640);
-        QTRY_VERIFY(visibleItem(window, u"legend"_s)->property("lineCount").toInt() > lines);
-        QCOMPARE(gapBelowLegend(), 10.0);
-        window->resize(1100, 640);
-        QTRY_COMPARE(visibleItem(window, u"legend"_s)->property("lineCount").toInt(), lines);
-        QCOMPARE(gapBelowLegend(), 10.0);
+        // The header follows the legend at 10 below, also after the window took
+        // another width.
+        CORVANE_VERIFY_EMPTY(gapUnderWrappedLine(window, u"legend"_s, u"secretCaption"_s, 10, {700, 640}));
         QVERIFY(tab.headerNames().isEmpty());
         QVERIFY(visibleItems(window, u"compareRow"_s).isEmpty());
         for (const QString &hidden : {u"tickedCard"_s, u"compareSummary"_s, u"compareError"_s, u"compareStatus"_s})
@@ -178,7 +159,7 @@ private Q_SLOTS:
         DesktopSettings settings;
         settings.rulesFile = rules;
         tab.hub.settings.save(settings);
-        QVERIFY(tab.open(*m_engine));
+        QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
 
         QVERIFY(tickVaults(window, {u"kv-b"_s, u"kv-a"_s}));
@@ -250,7 +231,7 @@ private Q_SLOTS:
         ComparePage tab;
         tab.hub.addVault(u"kv-a"_s).setSecret(u"one"_s, u"1"_s);
         tab.hub.addVault(u"kv-b"_s);
-        QVERIFY(tab.open(*m_engine));
+        QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
         QVERIFY(tickVaults(window, {u"kv-a"_s, u"kv-b"_s}));
 
@@ -292,7 +273,7 @@ private Q_SLOTS:
         b.setSecret(u"q"_s, u"2"_s);
         c.setSecret(u"q"_s, u"2"_s);
         c.setSecret(u"r"_s, u"3"_s);
-        QVERIFY(tab.open(*m_engine));
+        QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
         QVERIFY(tickVaults(window, {u"kv-a"_s, u"kv-b"_s, u"kv-c"_s}));
         QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
@@ -355,7 +336,7 @@ private Q_SLOTS:
             if (names.size() % 3 != 0)
                 vault.setSecret(u"Storage-Key"_s, u"k"_s);
         }
-        QVERIFY(tab.open(*m_engine));
+        QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
         QVERIFY(tickVaults(window, names));
         QVERIFY(press(window, visibleItem(window, u"showAllSwitch"_s)));
@@ -382,8 +363,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_keeper;
+    PageEngine m_pages;
 };
 
 CORVANE_DESKTOP_TEST_MAIN(CompareViewTest)

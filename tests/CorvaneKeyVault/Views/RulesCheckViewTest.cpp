@@ -78,16 +78,10 @@ class RulesCheckViewTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_engine = makeEngine();
-        m_keeper = showKeeperWindow(*m_engine);
-        QVERIFY(m_keeper);
+        QVERIFY(m_pages.start());
     }
     void cleanup() { Theme::instance()->setRequestedVariant(Theme::Variant::Default); }
-    void cleanupTestCase()
-    {
-        m_keeper.reset();
-        m_engine.reset();
-    }
+    void cleanupTestCase() { m_pages.stop(); }
 
     // No rules file yet: the page says so, and Check says where to choose one,
     // leaving the rest as it was. The path line can be selected; its label cannot.
@@ -96,25 +90,13 @@ private Q_SLOTS:
         RulesPage tab;
         tab.hub.addVault(u"kv-dev"_s, u"westeurope"_s);
         tab.hub.addVault(u"kv-prod"_s, u"northeurope"_s);
-        QVERIFY(tab.open(*m_engine));
+        QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
 
         QCOMPARE(visibleItems(window, u"vaultChoice"_s).size(), 2);
-        // The header follows the explanation at 10 below, whatever widths the
-        // window took before (a wrapped line's height follows its width).
-        const auto gapBelowNote = [&] {
-            settle(window);
-            QQuickItem *note = visibleItem(window, u"rulesNote"_s);
-            return visibleItem(window, u"vaultCaption"_s)->mapToScene({0, 0}).y() - note->mapToScene({0, note->implicitHeight()}).y();
-        };
-        QCOMPARE(gapBelowNote(), 10.0);
-        const int lines = visibleItem(window, u"rulesNote"_s)->property("lineCount").toInt();
-        window->resize(1600, 640);
-        QTRY_VERIFY(visibleItem(window, u"rulesNote"_s)->property("lineCount").toInt() < lines);
-        QCOMPARE(gapBelowNote(), 10.0);
-        window->resize(1100, 640);
-        QTRY_COMPARE(visibleItem(window, u"rulesNote"_s)->property("lineCount").toInt(), lines);
-        QCOMPARE(gapBelowNote(), 10.0);
+        // The header follows the explanation at 10 below, also after the window took
+        // another width.
+        CORVANE_VERIFY_EMPTY(gapUnderWrappedLine(window, u"rulesNote"_s, u"vaultCaption"_s, 10, {1600, 640}));
         QCOMPARE(textOf(visibleItem(window, u"rulesFileText"_s)), u"No rules file is set. Choose one in Settings."_s);
         QVERIFY(!visibleItem(window, u"rulesSummary"_s));
         QVERIFY(!visibleItem(window, u"rulesError"_s));
@@ -156,7 +138,7 @@ private Q_SLOTS:
         c.forbid(u"Url"_s);
         tab.useRules("{'vault': {'secrets': {'Db': {'required': true}, 'Mode': {'allowed': ['On', 'Off']},"
                      " 'Url': {'pattern': '^https://'}}}}");
-        QVERIFY(tab.open(*m_engine));
+        QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
         QCOMPARE(textOf(visibleItem(window, u"rulesFileText"_s)), tab.hub.folder.filePath(u"corvane.json"_s));
 
@@ -204,7 +186,7 @@ private Q_SLOTS:
         tab.useRules("{'vault': {'secrets': {'Conn*': {'pattern': '^(Server|Data Source)=[a-z0-9-]+\\\\.database\\\\."
                      "windows\\\\.net;(Database|Initial Catalog)=[A-Za-z]+;(User ID|Uid)=[a-z]+;Encrypt=True$'},"
                      " 'Short': {'allowed': ['y']}}}}");
-        QVERIFY(tab.open(*m_engine));
+        QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
         QVERIFY(tickVaults(window, {vaultName}));
         QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
@@ -248,7 +230,7 @@ private Q_SLOTS:
         tab.hub.addVault(u"kv-a"_s).setSecret(u"Mode"_s, u"bad"_s);
         tab.hub.addVault(u"kv-b"_s);
         tab.useRules("{'vault': {'secrets': {'Mode': {'allowed': ['On']}}}}");
-        QVERIFY(tab.open(*m_engine));
+        QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
         QVERIFY(tickVaults(window, {u"kv-a"_s}));
 
@@ -274,8 +256,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_keeper;
+    PageEngine m_pages;
 };
 
 CORVANE_DESKTOP_TEST_MAIN(RulesCheckViewTest)

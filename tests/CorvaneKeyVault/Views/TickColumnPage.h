@@ -99,13 +99,54 @@ struct TickColumnPage
     }
 };
 
-// Qt 6.4's software renderer leaks the recoloured images of check boxes (their
-// tick marks) when the window that showed them was the only one left; a window
-// that stays open meanwhile, as the application's main window does, keeps that
-// from happening. Show one for the whole test run.
-inline std::unique_ptr<QQuickWindow> showKeeperWindow(QQmlEngine &engine)
+// Why `below` does not stand `gap` under the text of the wrapped line `line`:
+// at the window's size, at `other` (where the line wraps differently) and back
+// at the first size; an empty text when it does each time. A wrapped line's
+// height follows its width, and what comes below must follow that height.
+inline QString gapUnderWrappedLine(QQuickWindow *window, const QString &line, const QString &below, qreal gap,
+                                   QSize other)
 {
-    return showOwnerWindow(engine, QRect(0, 0, 100, 100));
+    QQuickItem *text = visibleItem(window, line);
+    if (!text || !visibleItem(window, below))
+        return QStringLiteral("%1 or %2 is not on show").arg(line, below);
+    const QSize first = window->size();
+    const int lines = text->property("lineCount").toInt();
+    QStringList failures;
+    for (const QSize size : {first, other, first}) {
+        window->resize(size);
+        if (!QTest::qWaitFor([&] { return window->size() == size && (size == first) == (text->property("lineCount").toInt() == lines); }))
+            return QStringLiteral("%1 did not wrap differently at %2 by %3").arg(line).arg(other.width()).arg(other.height());
+        settle(window);
+        const qreal at = visibleItem(window, below)->mapToScene({0, 0}).y()
+                         - text->mapToScene({0, text->implicitHeight()}).y();
+        if (!qFuzzyCompare(at, gap))
+            failures.append(QStringLiteral("%1 below %2 at a width of %3, not %4").arg(at).arg(line).arg(size.width()).arg(gap));
+    }
+    return failures.join(QStringLiteral("; "));
 }
+
+// The QML engine of a page test, and a window that stays open meanwhile: Qt
+// 6.4's software renderer leaks the recoloured images of check boxes (their tick
+// marks) when the window that showed them was the only one left, and a window
+// that stays open, as the application's main window does, keeps that from
+// happening. Start it in initTestCase and stop it in cleanupTestCase.
+struct PageEngine
+{
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> keeper;
+
+    bool start()
+    {
+        engine = makeEngine();
+        keeper = showOwnerWindow(*engine, QRect(0, 0, 100, 100));
+        return keeper != nullptr;
+    }
+    void stop()
+    {
+        keeper.reset();
+        engine.reset();
+    }
+};
+
 
 } // namespace CorvaneTest
