@@ -60,6 +60,9 @@ Item {
                         checked: root.vm.compareValues
                         enabled: !root.vm.isBusy
                         onToggled: root.vm.compareValues = checked
+                        // Qt 6.4's own actions report success without switching.
+                        Accessible.onPressAction: if (enabled) root.vm.compareValues = !root.vm.compareValues
+                        Accessible.onToggleAction: if (enabled) root.vm.compareValues = !root.vm.compareValues
                     }
 
                     Switch {
@@ -67,6 +70,8 @@ Item {
                         text: "Show all"
                         checked: root.vm.showAll
                         onToggled: root.vm.showAll = checked
+                        Accessible.onPressAction: root.vm.showAll = !root.vm.showAll
+                        Accessible.onToggleAction: root.vm.showAll = !root.vm.showAll
                     }
                 }
 
@@ -231,6 +236,9 @@ Item {
                             objectName: "rowTick"
                             checked: row.item.isTicked
                             onToggled: row.item.isTicked = checked
+                            // Qt 6.4's own actions report success without ticking.
+                            Accessible.onPressAction: row.item.isTicked = !row.item.isTicked
+                            Accessible.onToggleAction: row.item.isTicked = !row.item.isTicked
                             Layout.preferredWidth: 32
                             Layout.alignment: Qt.AlignVCenter
                             Accessible.name: row.item.name

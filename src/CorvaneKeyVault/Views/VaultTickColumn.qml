@@ -52,6 +52,9 @@ Item {
                 checked: item.isChecked
                 onToggled: item.isChecked = checked
                 Accessible.description: item.region
+                // Qt 6.4's own actions report success without ticking.
+                Accessible.onPressAction: item.isChecked = !item.isChecked
+                Accessible.onToggleAction: item.isChecked = !item.isChecked
 
                 contentItem: Column {
                     leftPadding: choice.indicator.width + choice.spacing

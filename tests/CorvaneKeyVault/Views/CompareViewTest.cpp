@@ -8,6 +8,7 @@
 #include <support/Gate.h>
 #include <support/Screenshots.h>
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 
@@ -318,6 +319,39 @@ private Q_SLOTS:
         QVERIFY(!visibleItem(window, u"tickedCard"_s));
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-copied"_s));
+    }
+
+    // A screen reader's press ticks a vault and a row and turns a switch, as a
+    // click does.
+    void aScreenReaderTicksAndSwitches()
+    {
+        ComparePage tab;
+        tab.hub.addVault(u"kv-a"_s).setSecret(u"one"_s, u"1"_s);
+        tab.hub.addVault(u"kv-b"_s);
+        QVERIFY(tab.open(*m_pages.engine));
+        QQuickWindow *window = tab.window.get();
+        const auto pressFor = [](QQuickItem *item) {
+            QAccessibleInterface *control = QAccessible::queryAccessibleInterface(item);
+            QVERIFY(control && control->actionInterface());
+            control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+
+        for (const QString &name : {u"kv-a"_s, u"kv-b"_s})
+            pressFor(itemShowing(window, u"vaultChoice"_s, name));
+        QCOMPARE(VaultChoiceViewModel::checkedVaults(*tab.vm->choices()).size(), size_t(2));
+        QVERIFY(itemShowing(window, u"vaultChoice"_s, u"kv-a"_s)->property("checked").toBool());
+        pressFor(visibleItem(window, u"showAllSwitch"_s));
+        QVERIFY(tab.vm->showAll());
+        QVERIFY(visibleItem(window, u"showAllSwitch"_s)->property("checked").toBool());
+        QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        QTRY_COMPARE(tab.shownRows(), QStringList{u"one: yes -"_s});
+        pressFor(partOf(tab.row(u"one"_s), u"rowTick"_s));
+        QCOMPARE(tab.vm->tickedCount(), 1);
+        pressFor(visibleItem(window, u"compareValuesSwitch"_s));
+        QVERIFY(tab.vm->compareValues());
+        QTRY_VERIFY(tab.idle());
+        QTRY_COMPARE(tab.shownRows(), QStringList{u"one: A -"_s});
     }
 
     // Many vaults with long names: each header name is cut to its share and read
