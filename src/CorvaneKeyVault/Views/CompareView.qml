@@ -198,8 +198,8 @@ Item {
                                 horizontalAlignment: Text.AlignHCenter
                                 elide: Text.ElideRight
                                 ToolTip.text: modelData
-                                ToolTip.visible: headerHover.hovered
-                                ToolTip.delay: 600
+                                ToolTip.visible: headerHover.hovered && truncated
+                                ToolTip.delay: 500
 
                                 HoverHandler {
                                     id: headerHover
@@ -308,7 +308,7 @@ Item {
                                         font.weight: Font.DemiBold
                                         color: modelData.isMarker ? Theme.baseMediumColor : Theme.foregroundColor
                                         // Many vaults leave little room: a cut cell names its vault too.
-                                        toolTipText: truncated ? root.vm.columns[index] + ": " + text : ""
+                                        toolTipText: root.vm.columns[index] + ": " + text
                                     }
                                 }
                             }

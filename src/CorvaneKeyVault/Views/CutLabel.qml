@@ -1,20 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 
-// A name or a cell in a narrow column: cut with a trailing ellipsis when it does
-// not fit, and read whole in its tool tip under the pointer. `toolTipText` is the
-// whole text unless the view says otherwise; an empty one shows no tool tip.
+// A text cell that may be too long for its column (a secret's name, a caller, a
+// vault's name): cut with a trailing ellipsis, and shown whole as a tool tip
+// while the pointer rests on it. `toolTipText` is that whole text unless the
+// view says otherwise; an empty one shows no tool tip.
 Label {
     id: label
 
     property string toolTipText: text
 
     elide: Text.ElideRight
+    maximumLineCount: 1
     textFormat: Text.PlainText
 
     ToolTip.text: toolTipText
-    ToolTip.visible: hover.hovered && toolTipText !== ""
-    ToolTip.delay: 600
+    ToolTip.visible: hover.hovered && truncated && toolTipText !== ""
+    ToolTip.delay: 500
 
     HoverHandler {
         id: hover
