@@ -1,0 +1,263 @@
+#include "TickColumnPage.h"
+
+#include <Corvane.Desktop/Themes/Theme.h>
+#include <CorvaneKeyVault/ViewModels/RulesCheckViewModel.h>
+#include <CorvaneKeyVault/ViewModels/VaultChoiceViewModel.h>
+#include <support/Accessibility.h>
+#include <support/Files.h>
+#include <support/Gate.h>
+#include <support/Screenshots.h>
+
+#include <QColor>
+
+using namespace CorvaneTest;
+using namespace Qt::StringLiterals;
+using Corvane::Desktop::Settings::DesktopSettings;
+using Corvane::Desktop::Themes::Theme;
+using Corvane::Vault::VaultInfo;
+using CorvaneKeyVault::ViewModels::RulesCheckViewModel;
+
+namespace {
+
+QColor colourOf(const QQuickItem *item)
+{
+    return item->property("color").value<QColor>();
+}
+
+// The Rules check tab over the test cloud: its tick list follows the hub's
+// vaults, and the editor notes what it was asked to open.
+struct RulesPage : TickColumnPage<RulesCheckViewModel>
+{
+    struct Opened
+    {
+        VaultInfo vault;
+        QString filter;
+    };
+    QList<Opened> opened;
+
+    bool open(QQmlEngine &engine)
+    {
+        vm = std::make_unique<RulesCheckViewModel>(
+            hub.services, [this] { return hub.infos(); },
+            [this](const VaultInfo &vault, const QString &filter) { opened.append({vault, filter}); });
+        return show(engine, "RulesCheckView");
+    }
+    // Writes the rules file (single quotes for double ones) and names it in the settings.
+    void useRules(const QByteArray &json)
+    {
+        const QString path = hub.folder.filePath(QStringLiteral("corvane.json"));
+        writeFile(path, QByteArray(json).replace('\'', '"'));
+        DesktopSettings settings;
+        settings.rulesFile = path;
+        hub.settings.save(settings);
+    }
+    bool idle() const { return !vm->isChecking() && !vm->checkCommand()->isRunning(); }
+    // Each shown row as "vault/secret: message", top to bottom.
+    QStringList shownRows() const
+    {
+        QStringList rows;
+        for (QQuickItem *row : visibleItems(window.get(), QStringLiteral("problemRow")))
+            rows.append(textOf(partOf(row, QStringLiteral("problemVault"))) + u'/'
+                        + textOf(partOf(row, QStringLiteral("problemSecret"))) + QStringLiteral(": ")
+                        + textOf(partOf(row, QStringLiteral("problemMessage"))));
+        return rows;
+    }
+    QQuickItem *row(const QString &secret) const
+    {
+        return rowShowing(window.get(), QStringLiteral("problemRow"), QStringLiteral("problemSecret"), secret);
+    }
+};
+
+} // namespace
+
+// The Rules check tab driven with the pointer over the test cloud.
+class RulesCheckViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_pages.start());
+    }
+    void cleanup() { Theme::instance()->setRequestedVariant(Theme::Variant::Default); }
+    void cleanupTestCase() { m_pages.stop(); }
+
+    // No rules file yet: the page says so, and Check says where to choose one,
+    // leaving the rest as it was. The path line can be selected; its label cannot.
+    void withoutARulesFileCheckSaysWhereToChooseOne()
+    {
+        RulesPage tab;
+        tab.hub.addVault(u"kv-dev"_s, u"westeurope"_s);
+        tab.hub.addVault(u"kv-prod"_s, u"northeurope"_s);
+        QVERIFY(tab.open(*m_pages.engine));
+        QQuickWindow *window = tab.window.get();
+
+        QCOMPARE(visibleItems(window, u"vaultChoice"_s).size(), 2);
+        // The header follows the explanation at 10 below, also after the window took
+        // another width.
+        CORVANE_VERIFY_EMPTY(gapUnderWrappedLine(window, u"rulesNote"_s, u"vaultCaption"_s, 10, {1600, 640}));
+        QCOMPARE(textOf(visibleItem(window, u"rulesFileText"_s)), u"No rules file is set. Choose one in Settings."_s);
+        QVERIFY(!visibleItem(window, u"rulesSummary"_s));
+        QVERIFY(!visibleItem(window, u"rulesError"_s));
+        QVERIFY(pointerAway(window));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-empty"_s));
+        CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
+
+        QVERIFY(tickVaults(window, {u"kv-dev"_s}));
+        QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        QCOMPARE(textOf(visibleItem(window, u"rulesError"_s)), u"Choose a corvane.json rules file in Settings first."_s);
+        QVERIFY(!visibleItem(window, u"rulesSummary"_s));
+        QVERIFY(visibleItems(window, u"problemRow"_s).isEmpty());
+        QCOMPARE(tab.hub.vaultServicesMade, 0);
+        QVERIFY(pointerAway(window));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-error"_s));
+
+        QQuickItem *path = visibleItem(window, u"rulesFileText"_s);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(path));
+        QVERIFY(!path->property("selectedText").toString().isEmpty());
+    }
+
+    // The ticked vaults checked: broken rules first, then the values left
+    // unchecked, muted in the message column only; Open shows the row's secret.
+    void checksTheTickedVaultsAndOpensARow()
+    {
+        RulesPage tab;
+        auto &a = tab.hub.addVault(u"kv-a"_s);
+        auto &b = tab.hub.addVault(u"kv-b"_s);
+        auto &c = tab.hub.addVault(u"kv-c"_s);
+        tab.hub.addVault(u"kv-unticked"_s).setSecret(u"Mode"_s, u"bad"_s);
+        a.setSecret(u"Db"_s, u"x"_s);
+        a.setSecret(u"Mode"_s, u"On"_s);
+        b.setSecret(u"Mode"_s, u"on"_s);
+        b.setSecret(u"Url"_s, u"http://b"_s);
+        c.setSecret(u"Db"_s, u"x"_s);
+        c.setSecret(u"Mode"_s, u"On"_s, {.enabled = false});
+        c.setSecret(u"Url"_s, u"https://c"_s);
+        c.forbid(u"Url"_s);
+        tab.useRules("{'vault': {'secrets': {'Db': {'required': true}, 'Mode': {'allowed': ['On', 'Off']},"
+                     " 'Url': {'pattern': '^https://'}}}}");
+        QVERIFY(tab.open(*m_pages.engine));
+        QQuickWindow *window = tab.window.get();
+        QCOMPARE(textOf(visibleItem(window, u"rulesFileText"_s)), tab.hub.folder.filePath(u"corvane.json"_s));
+
+        QVERIFY(tickVaults(window, {u"kv-a"_s, u"kv-b"_s, u"kv-c"_s}));
+        QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        QVERIFY(!visibleItem(window, u"rulesError"_s));
+        QTRY_COMPARE(tab.shownRows(), (QStringList{u"kv-b/Db: Db is required but missing."_s,
+                                               u"kv-b/Mode: Mode must be one of: On, Off."_s,
+                                               u"kv-b/Url: Url does not match the pattern ^https://."_s,
+                                               u"kv-c/Mode: disabled, so its value cannot be read."_s,
+                                               u"kv-c/Url: no permission to read the value."_s}));
+        QCOMPARE(textOf(visibleItem(window, u"rulesSummary"_s)), u"3 problems and 2 not checked in 3 vaults. 3 values checked."_s);
+
+        const auto rows = visibleItems(window, u"problemRow"_s);
+        for (int i = 0; i < rows.size(); ++i) {
+            const bool notChecked = i >= 3;
+            QCOMPARE(colourOf(partOf(rows[i], u"problemMessage"_s)),
+                     notChecked ? Theme::instance()->baseMediumColor() : Theme::instance()->foregroundColor());
+            for (const QString &name : {u"problemVault"_s, u"problemSecret"_s})
+                QCOMPARE(colourOf(partOf(rows[i], name)), colourOf(partOf(rows[0], name)));
+            QVERIFY(partOf(rows[i], u"openButton"_s));
+        }
+        QVERIFY(pointerAway(window));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-problems"_s));
+        CORVANE_VERIFY_EMPTY(accessibilityProblems(window));
+
+        QVERIFY(press(window, partOf(rows[4], u"openButton"_s)));
+        QCOMPARE(tab.opened.size(), 1);
+        QCOMPARE(tab.opened[0].vault, tab.hub.info(c));
+        QCOMPARE(tab.opened[0].filter, u"Url"_s);
+    }
+
+    // A long vault name is cut without a tool tip, a long secret name is cut and
+    // read whole in its tool tip, and a long message wraps: its row grows and the
+    // other cells stay centred.
+    void longCellsAreCutOrWrapped()
+    {
+        RulesPage tab;
+        const QString vaultName = u"kv-contoso-payments-westeurope-production"_s;
+        const QString secretName = u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s;
+        auto &vault = tab.hub.addVault(vaultName);
+        vault.setSecret(secretName, u"Server=db"_s);
+        vault.setSecret(u"Short"_s, u"x"_s);
+        tab.useRules("{'vault': {'secrets': {'Conn*': {'pattern': '^(Server|Data Source)=[a-z0-9-]+\\\\.database\\\\."
+                     "windows\\\\.net;(Database|Initial Catalog)=[A-Za-z]+;(User ID|Uid)=[a-z]+;Encrypt=True$'},"
+                     " 'Short': {'allowed': ['y']}}}}");
+        QVERIFY(tab.open(*m_pages.engine));
+        QQuickWindow *window = tab.window.get();
+        QVERIFY(tickVaults(window, {vaultName}));
+        QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        QTRY_COMPARE(visibleItems(window, u"problemRow"_s).size(), 2);
+        settle(window);
+
+        QQuickItem *row = tab.row(secretName);
+        QQuickItem *vaultText = partOf(row, u"problemVault"_s);
+        QQuickItem *secretText = partOf(row, u"problemSecret"_s);
+        QQuickItem *message = partOf(row, u"problemMessage"_s);
+        QVERIFY(vaultText->property("truncated").toBool());
+        QVERIFY(secretText->property("truncated").toBool());
+        QVERIFY(message->property("lineCount").toInt() > 1);
+        QVERIFY(row->height() > tab.row(u"Short"_s)->height());
+        for (QQuickItem *cell : {vaultText, secretText, partOf(row, u"openButton"_s)})
+            QVERIFY(qAbs(centreOf(cell).y() - centreOf(message).y()) <= 1);
+
+        // Wider, the message takes fewer lines and its row shrinks to fit them.
+        const int lines = message->property("lineCount").toInt();
+        window->resize(1600, 640);
+        QTRY_VERIFY(message->property("lineCount").toInt() < lines);
+        settle(window);
+        QCOMPARE(message->height(), message->implicitHeight());
+        QCOMPARE(row->height(), message->implicitHeight() + 13); // 6 above, 7 below
+        window->resize(1100, 640);
+        QTRY_COMPARE(message->property("lineCount").toInt(), lines);
+
+        QCOMPARE(hoverToolTip(window, secretText), std::optional<QString>(secretName));
+        QVERIFY(pointerAway(window));
+        QCOMPARE(hoverToolTip(window, vaultText), std::nullopt);
+        QVERIFY(pointerAway(window));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-long"_s));
+    }
+
+    // While a check runs, its busy note stands in for the rows and Check waits;
+    // the tick list stays usable.
+    void whileCheckingTheTickListStaysUsable()
+    {
+        RulesPage tab;
+        tab.hub.addVault(u"kv-a"_s).setSecret(u"Mode"_s, u"bad"_s);
+        tab.hub.addVault(u"kv-b"_s);
+        tab.useRules("{'vault': {'secrets': {'Mode': {'allowed': ['On']}}}}");
+        QVERIFY(tab.open(*m_pages.engine));
+        QQuickWindow *window = tab.window.get();
+        QVERIFY(tickVaults(window, {u"kv-a"_s}));
+
+        Gate gate;
+        tab.hub.gates.append(&gate);
+        QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
+        QTRY_COMPARE(gate.waiting(), 1);
+        QVERIFY(tab.vm->isChecking());
+        QVERIFY(!visibleItem(window, u"problems"_s)->property("view").value<QQuickItem *>()->isVisible());
+        QCOMPARE(textOf(visibleItem(window, u"Note"_s)), u"Checking..."_s);
+        QVERIFY(!visibleItem(window, u"checkButton"_s)->isEnabled());
+        QVERIFY(tickVaults(window, {u"kv-b"_s}));
+        QCOMPARE(tab.vm->choices()->rowsAs<CorvaneKeyVault::ViewModels::VaultChoiceViewModel>().at(1)->isChecked(),
+                 true);
+        QVERIFY(pointerAway(window));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-busy"_s));
+
+        gate.open();
+        QTRY_VERIFY(tab.idle());
+        QVERIFY(!visibleItem(window, u"Note"_s));
+        QTRY_COMPARE(tab.shownRows(), QStringList{u"kv-a/Mode: Mode must be one of: On."_s});
+        QVERIFY(visibleItem(window, u"checkButton"_s)->isEnabled());
+    }
+
+private:
+    PageEngine m_pages;
+};
+
+CORVANE_DESKTOP_TEST_MAIN(RulesCheckViewTest)
+#include "RulesCheckViewTest.moc"
