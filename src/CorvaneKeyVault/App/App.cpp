@@ -49,7 +49,10 @@ App::App(QObject *parent)
 App::~App()
 {
     // The window reads the main view model until it goes.
-    delete m_window;
+    if (m_window) {
+        disconnect(m_window, nullptr, this, nullptr);
+        delete m_window;
+    }
 }
 
 bool App::start()
@@ -128,8 +131,9 @@ void App::compose()
 
     m_window = createMainWindow();
     centreOnScreen(m_window);
-    connect(m_window, &QQuickWindow::closing, this, [self] {
-        if (self)
+    // Closed by its close button or "Exit" (minimising keeps it visible).
+    connect(m_window, &QWindow::visibleChanged, this, [self](bool visible) {
+        if (self && !visible)
             Q_EMIT self->finished(0);
     });
     m_window->show();
@@ -148,6 +152,10 @@ void App::compose()
 QQuickWindow *App::createMainWindow()
 {
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/CorvaneKeyVault/Views/MainWindow.qml")));
+    // Qt 6.4 crashes when asked to create from a component that failed to load.
+    if (!component.isReady())
+        throw Core::InvalidOperationException(
+            QStringLiteral("The main window cannot be made: %1").arg(component.errorString()));
     std::unique_ptr<QObject> object(
         component.createWithInitialProperties({{QStringLiteral("vm"), QVariant::fromValue(m_main.get())}}));
     auto *window = qobject_cast<QQuickWindow *>(object.get());

@@ -26,7 +26,7 @@ MenuItem {
             text: control.text
             textFormat: Text.PlainText
             font: control.font
-            color: control.enabled ? control.Universal.baseHighColor : control.Universal.baseLowColor
+            color: control.enabled ? control.Universal.baseHighColor : control.Universal.baseMediumLowColor
             elide: Text.ElideRight
             Layout.fillWidth: true
         }
@@ -36,7 +36,26 @@ MenuItem {
             text: control.keys
             textFormat: Text.PlainText
             font: control.font
-            color: control.enabled ? Theme.baseMediumColor : control.Universal.baseLowColor
+            color: control.enabled ? Theme.baseMediumColor : control.Universal.baseMediumLowColor
+        }
+    }
+
+    // The style fills a disabled entry grey, which hides its text: it keeps the
+    // menu's own background and only its text fades.
+    background: Rectangle {
+        implicitWidth: 200
+        implicitHeight: 40
+        color: control.down ? control.Universal.listMediumColor
+                            : control.highlighted ? control.Universal.listLowColor : control.Universal.altMediumLowColor
+
+        Rectangle {
+            x: 1
+            y: 1
+            width: parent.width - 2
+            height: parent.height - 2
+            visible: control.visualFocus
+            color: control.Universal.accent
+            opacity: control.Universal.theme === Universal.Light ? 0.4 : 0.6
         }
     }
 

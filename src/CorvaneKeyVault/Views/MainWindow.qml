@@ -36,25 +36,15 @@ ApplicationWindow {
             anchors.fill: parent
             spacing: 12
 
-            MenuBar {
+            Row {
                 id: menuBar
 
                 objectName: "MenuBar"
-                background: null
                 Layout.alignment: Qt.AlignVCenter
 
-                delegate: MenuBarItem {
-                    topPadding: 7
-                    bottomPadding: 8
-                    leftPadding: 10
-                    rightPadding: 10
-                    // Qt 6.4's own press action reports success without clicking.
-                    Accessible.onPressAction: clicked()
-                }
-
-                Menu {
-                    objectName: "FileMenu"
-                    title: "File"
+                MainMenuButton {
+                    text: "File"
+                    menu.objectName: "FileMenu"
 
                     MainMenuItem {
                         objectName: "SettingsItem"
@@ -71,9 +61,9 @@ ApplicationWindow {
                     }
                 }
 
-                Menu {
-                    objectName: "VaultMenu"
-                    title: "Vault"
+                MainMenuButton {
+                    text: "Vault"
+                    menu.objectName: "VaultMenu"
 
                     MainMenuItem {
                         objectName: "RefreshItem"
@@ -106,9 +96,9 @@ ApplicationWindow {
                     }
                 }
 
-                Menu {
-                    objectName: "ViewMenu"
-                    title: "View"
+                MainMenuButton {
+                    text: "View"
+                    menu.objectName: "ViewMenu"
 
                     MainMenuItem {
                         objectName: "AssistantItem"
@@ -118,9 +108,9 @@ ApplicationWindow {
                     }
                 }
 
-                Menu {
-                    objectName: "HelpMenu"
-                    title: "Help"
+                MainMenuButton {
+                    text: "Help"
+                    menu.objectName: "HelpMenu"
 
                     MainMenuItem {
                         objectName: "AboutItem"
@@ -213,30 +203,35 @@ ApplicationWindow {
 
                     TabItem {
                         objectName: "VaultsTab"
+                        width: implicitWidth
                         text: "Vaults"
                         onClicked: root.vm.selectedTab = MainViewModel.VaultsTab
                     }
 
                     TabItem {
                         objectName: "FindTab"
+                        width: implicitWidth
                         text: "Find"
                         onClicked: root.vm.selectedTab = MainViewModel.FindTab
                     }
 
                     TabItem {
                         objectName: "CompareTab"
+                        width: implicitWidth
                         text: "Compare"
                         onClicked: root.vm.selectedTab = MainViewModel.CompareTab
                     }
 
                     TabItem {
                         objectName: "RulesCheckTab"
+                        width: implicitWidth
                         text: "Rules check"
                         onClicked: root.vm.selectedTab = MainViewModel.RulesCheckTab
                     }
 
                     TabItem {
                         objectName: "AppsTab"
+                        width: implicitWidth
                         text: "Apps"
                         onClicked: root.vm.selectedTab = MainViewModel.AppsTab
                     }

@@ -39,6 +39,14 @@ Gesture gestureOf(const QKeyEvent &event)
     return Gesture::None;
 }
 
+bool isInPopup(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem())
+        if (item->inherits("QQuickPopupItem"))
+            return true;
+    return false;
+}
+
 bool isTextBox(const QQuickItem *item)
 {
     return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
@@ -84,12 +92,14 @@ void MainWindowHandlers::setWindow(QQuickWindow *window)
     if (m_window == window)
         return;
     if (m_window) {
+        m_window->removeEventFilter(this);
         m_window->contentItem()->removeEventFilter(this);
         disconnect(m_window, nullptr, this, nullptr);
     }
     m_window = window;
     if (m_window) {
         // The window's top item hears every key that no item under it took.
+        m_window->installEventFilter(this);
         m_window->contentItem()->installEventFilter(this);
         connect(m_window, &QWindow::windowStateChanged, this, &MainWindowHandlers::onWindowStateChanged);
         QAccessible::installFactory(passwordBoxes);
@@ -113,8 +123,16 @@ bool MainWindowHandlers::isSignedIn() const
 
 bool MainWindowHandlers::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_window && watched == m_window->contentItem() && event->type() == QEvent::KeyPress)
-        return onKeyPress(*static_cast<QKeyEvent *>(event));
+    if (!m_window || event->type() != QEvent::KeyPress)
+        return false;
+    const auto &key = *static_cast<QKeyEvent *>(event);
+    // An open menu (or any pop-up with the focus) keeps every key it is given,
+    // so the window hears the gestures before the pop-up does.
+    if (watched == m_window)
+        return isInPopup(m_window->activeFocusItem()) && onKeyPress(key);
+    // Otherwise a key reaches the top item only when nothing under it took it.
+    if (watched == m_window->contentItem())
+        return onKeyPress(key);
     return false;
 }
 

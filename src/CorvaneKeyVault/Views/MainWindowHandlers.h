@@ -2,11 +2,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 class QKeyEvent;
-class QQuickWindow;
 
 namespace CorvaneKeyVault::ViewModels {
 class MainViewModel;

@@ -56,20 +56,26 @@ class MainWindowTest : public QObject
         QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
     }
 
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_window.get(), c.toLatin1());
+    }
+
     // The row of the vault list that shows this vault.
     QQuickItem *vaultRow(const QString &name) const
     {
-        for (QQuickItem *item : part("VaultList")->findChildren<QQuickItem *>())
-            if (item->inherits("QQuickItemDelegate"))
-                if (auto *vault = item->property("item").value<VaultItemViewModel *>(); vault && vault->name() == name)
-                    return item;
+        auto *list = qobject_cast<QQuickItem *>(part("VaultList")->property("contentItem").value<QObject *>());
+        for (QQuickItem *item : list->childItems())
+            if (auto *vault = item->property("item").value<VaultItemViewModel *>(); vault && vault->name() == name)
+                return item;
         return nullptr;
     }
 
     QQuickItem *menuBarItem(const QString &title) const
     {
         for (QQuickItem *item : part("MenuBar")->findChildren<QQuickItem *>())
-            if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == title)
+            if (item->inherits("QQuickButton") && item->property("text").toString() == title)
                 return item;
         return nullptr;
     }
@@ -130,6 +136,7 @@ private Q_SLOTS:
         m_main = std::make_unique<MainViewModel>(m_hub->services);
 
         QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/CorvaneKeyVault/Views/MainWindow.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         m_window.reset(qobject_cast<QQuickWindow *>(
             component.createWithInitialProperties({{QStringLiteral("vm"), QVariant::fromValue(m_main.get())}})));
         QVERIFY2(m_window, qPrintable(component.errorString()));
@@ -208,6 +215,18 @@ private Q_SLOTS:
         CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
 
+        // While the vaults are being found, the status bar says so and the list stays.
+        Gate gate;
+        m_hub->gates.append(&gate);
+        click(part("RefreshVaults"));
+        QTRY_COMPARE(gate.waiting(), 1);
+        QVERIFY(m_main->vaults()->isLoading());
+        QVERIFY(!part("RefreshVaults")->isEnabled());
+        QVERIFY(vaultRow(QStringLiteral("kv-contoso-prod")));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-finding-vaults")));
+        gate.open();
+        settle(*m_main);
+
         // A load that fails shows its error above the list, which it keeps.
         m_hub->azure.cloud.script("POST", Corvane::Fakes::FakeResourceGraph::path,
                                   Corvane::Fakes::FakeResponse::azureError(
@@ -258,7 +277,7 @@ private Q_SLOTS:
 
         // Typing in the filter narrows the list; the view model hears every key.
         click(part("VaultFilter"));
-        QTest::keyClicks(m_window.get(), QStringLiteral("north"));
+        type(QStringLiteral("north"));
         QCOMPARE(m_main->vaults()->filter(), QStringLiteral("north"));
         QCOMPARE(m_main->vaults()->vaults()->count(), 1);
         QCOMPARE(m_main->vaults()->selected()->name(), QStringLiteral("kv-contoso-prod"));
@@ -332,9 +351,9 @@ private Q_SLOTS:
         // Text that the box must select whole.
         if (box == QLatin1String("VaultFilter")) {
             click(part("VaultFilter"));
-            QTest::keyClicks(m_window.get(), QStringLiteral("contoso"));
-            click(vaultRow(QStringLiteral("kv-contoso-prod")));
-            QVERIFY(focusedName() != box);
+            type(QStringLiteral("contoso"));
+            QTest::keyClick(m_window.get(), Qt::Key_Tab);
+            QCOMPARE(focusedName(), QStringLiteral("RefreshVaults"));
         }
 
         QTest::keyClick(m_window.get(), Qt::Key_F, Qt::KeyboardModifiers(modifiers));
