@@ -187,7 +187,8 @@ void App::reportStartFailure(const std::exception_ptr &error)
     const QString report = CrashHandler::save(displayName, error, true);
     QPointer<QQuickWindow> window;
     try {
-        auto viewModel = std::make_unique<Desktop::ViewModels::CrashViewModel>(displayName, report, false);
+        auto viewModel = std::make_unique<Desktop::ViewModels::CrashViewModel>(
+            displayName, report, Desktop::ViewModels::CrashViewModel::Moment::Start);
         QQmlEngine::setObjectOwnership(viewModel.get(), QQmlEngine::CppOwnership);
         window = Desktop::Views::OwnedWindow::create(&m_engine, QStringLiteral("Views/CrashWindow.qml"),
                                                      {{QStringLiteral("vm"), QVariant::fromValue(viewModel.get())}});

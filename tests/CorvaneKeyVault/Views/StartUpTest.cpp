@@ -11,6 +11,7 @@
 #include <support/Files.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/Screenshots.h>
+#include <support/SignedInMain.h>
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -68,6 +69,12 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "browse");
     }
 
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+
     void init()
     {
         m_data.emplace();
@@ -122,6 +129,7 @@ private Q_SLOTS:
         auto *main = app.mainViewModel();
         QTRY_VERIFY_WITH_TIMEOUT(main->account()->isSignedIn(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(main->vaults()->vaults()->count(), 2, 20000);
+        CorvaneTest::settle(*main);
         QVERIFY(CorvaneTest::namedItem(app.mainWindow(), "Tabs")->isVisible());
         QVERIFY(!CorvaneTest::namedItem(app.mainWindow(), "SignInPanel")->isVisible());
         QVERIFY(m_browsed.isEmpty());
@@ -181,6 +189,8 @@ private Q_SLOTS:
         auto *report = crash->property("vm").value<CrashViewModel *>();
         QVERIFY(report);
         QVERIFY2(report->report().contains(said), qPrintable(report->report()));
+        QCOMPARE(report->heading(), QStringLiteral("Corvane Key Vault could not start"));
+        QVERIFY(report->note().startsWith(QStringLiteral("Here is what stopped it. Closing this window closes the app.")));
         // Shown now, so the next start does not show it again.
         QVERIFY(!QFile::exists(CrashHandler::lastCrashFile()));
         if (cause == QLatin1String("settings"))
