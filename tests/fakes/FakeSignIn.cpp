@@ -88,7 +88,8 @@ FakeResponse FakeSignIn::authorize(const FakeRequest &request)
         refuse(QStringLiteral("access_denied"), m_refusal);
     else {
         const QString code = QStringLiteral("code-") + random(24);
-        m_codes[code] = Code{item(query, QStringLiteral("client_id")), redirect.toString(), challenge};
+        m_codes[code] = Code{item(query, QStringLiteral("client_id")), redirect.toString(), challenge,
+                             item(query, QStringLiteral("client_info")) == QLatin1String("1")};
         back.addQueryItem(QStringLiteral("code"), code);
     }
     if (query.hasQueryItem(QStringLiteral("state")))
@@ -112,6 +113,7 @@ FakeResponse FakeSignIn::token(const FakeRequest &request)
                           QStringLiteral("AADSTS700016: The application was not found in the directory."));
     const QString scope = item(form, QStringLiteral("scope"));
     const QString grant = item(form, QStringLiteral("grant_type"));
+    const bool clientInfo = item(form, QStringLiteral("client_info")) == QLatin1String("1");
 
     if (grant == QLatin1String("authorization_code")) {
         ++m_codeRedemptions;
@@ -124,49 +126,58 @@ FakeResponse FakeSignIn::token(const FakeRequest &request)
             return oauthError(QStringLiteral("invalid_grant"),
                               QStringLiteral("AADSTS70008: The provided authorization code or code verifier is not valid."));
         found->second.used = true;
-        return issue(tenant, scope);
+        return issue(tenant, scope, clientInfo && found->second.clientInfo);
     }
     if (grant == QLatin1String("refresh_token")) {
         m_refreshTenants.append(tenant);
         if (!m_refreshTokens.contains(item(form, QStringLiteral("refresh_token"))))
             return oauthError(QStringLiteral("invalid_grant"),
                               QStringLiteral("AADSTS70000: The provided value for the 'refresh_token' is not valid."));
-        return issue(tenant, scope);
+        return issue(tenant, scope, clientInfo);
     }
     return oauthError(QStringLiteral("unsupported_grant_type"),
                       QStringLiteral("AADSTS70003: The app requested an unsupported grant type."));
 }
 
-FakeResponse FakeSignIn::issue(const QString &tenant, const QString &scope)
+FakeResponse FakeSignIn::issue(const QString &tenant, const QString &scope, bool clientInfo)
 {
     ++m_issued;
     const QString refreshToken = QStringLiteral("refresh-%1-").arg(m_issued) + random(12);
     m_refreshTokens.insert(refreshToken);
-    const QString clientInfo = QString::fromLatin1(base64Url(
-        Corvane::Core::Json::dump(nlohmann::ordered_json{{"uid", m_user.objectId}, {"utid", m_user.tenantId}})));
-    return FakeResponse::json(200, {{"token_type", "Bearer"},
-                                    {"scope", scope},
-                                    {"expires_in", 3599},
-                                    {"ext_expires_in", 3599},
-                                    {"access_token", QStringLiteral("access-%1-%2").arg(tenant).arg(m_issued)},
-                                    {"refresh_token", refreshToken},
-                                    {"id_token", idToken()},
-                                    {"client_info", clientInfo}});
+    nlohmann::ordered_json answer{{"token_type", "Bearer"},
+                                  {"scope", scope},
+                                  {"expires_in", 3599},
+                                  {"ext_expires_in", 3599},
+                                  {"access_token", QStringLiteral("access-%1-%2").arg(tenant).arg(m_issued)},
+                                  {"refresh_token", refreshToken},
+                                  {"id_token", idToken(tenant)}};
+    if (clientInfo && m_sendsClientInfo)
+        answer["client_info"] = QString::fromLatin1(base64Url(Corvane::Core::Json::dump(
+            nlohmann::ordered_json{{"uid", m_user.objectId}, {"utid", m_user.tenantId}})));
+    return FakeResponse::json(200, answer);
 }
 
-QString FakeSignIn::idToken() const
+QString FakeSignIn::idToken(const QString &tenant) const
 {
+    // At a tenant where the user is a guest the claims are that tenant's; anywhere
+    // else ("organizations", the home tenant, any other name) they are the home ones.
+    QString tenantId = m_user.tenantId;
+    QString objectId = m_user.objectId;
+    if (const auto guest = m_user.guestObjectIds.find(tenant); guest != m_user.guestObjectIds.end()) {
+        tenantId = guest->first;
+        objectId = guest->second;
+    }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const nlohmann::ordered_json header{{"alg", "none"}, {"typ", "JWT"}};
     const nlohmann::ordered_json claims{{"aud", m_clientId},
-                                        {"iss", QString(m_origin + u'/' + m_user.tenantId + QStringLiteral("/v2.0"))},
+                                        {"iss", QString(m_origin + u'/' + tenantId + QStringLiteral("/v2.0"))},
                                         {"iat", now},
                                         {"nbf", now},
                                         {"exp", now + 3600},
                                         {"name", m_user.userName.section(u'@', 0, 0)},
-                                        {"oid", m_user.objectId},
+                                        {"oid", objectId},
                                         {"preferred_username", m_user.userName},
-                                        {"tid", m_user.tenantId},
+                                        {"tid", tenantId},
                                         {"ver", "2.0"}};
     return QString::fromLatin1(base64Url(Corvane::Core::Json::dump(header)) + '.'
                                + base64Url(Corvane::Core::Json::dump(claims)) + '.');

@@ -22,7 +22,10 @@ namespace Corvane::Fakes {
 // - POST /{tenant}/oauth2/v2.0/token: redeems a code once, for the redirect address
 //   it was issued to and the verifier of its challenge; redeems refresh tokens
 //   until they are revoked; anything else is invalid_grant. Tokens come with an
-//   unsigned id token (alg "none") of the user's claims and a "client_info".
+//   unsigned id token (alg "none") of the user's claims in the tenant they were
+//   asked at, and, as on the real platform, a "client_info" naming the user's home
+//   account only when asked for ("client_info=1" on the token request, and for a
+//   code on its authorize request too).
 //
 // browser() is the test's stand-in for the system browser: it opens the sign-in
 // address, asks for a favicon the way browsers do, follows the redirect to the
@@ -36,6 +39,10 @@ public:
         QString userName = QStringLiteral("alice@contoso.com");
         QString tenantId = QStringLiteral("11111111-2222-3333-4444-555555555555");
         QString objectId = QStringLiteral("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
+        // The tenants where the user is a guest, each with the object id the user
+        // has there: signed in at one of them, the id token names that tenant and
+        // that object, and only "client_info" tells the home account.
+        std::map<QString, QString> guestObjectIds;
     };
 
     // What the user does in the browser.
@@ -61,6 +68,8 @@ public:
     void setBehaviour(Behaviour behaviour) { m_behaviour = behaviour; }
     // A description the refusal carries (the sign-in echoes it back to the application).
     void setRefusal(QString description) { m_refusal = std::move(description); }
+    // A platform that never sends "client_info", even when asked.
+    void setSendsClientInfo(bool sends) { m_sendsClientInfo = sends; }
 
     // The test browser, to hand to the application as its way of opening one.
     std::function<void(QUrl)> browser();
@@ -85,19 +94,21 @@ private:
         QString clientId;
         QString redirectUri;
         QString challenge;
+        bool clientInfo = false; // the authorize request asked for it
         bool used = false;
     };
 
     void open(const QUrl &address);
     void visit(const QUrl &location);
-    FakeResponse issue(const QString &tenant, const QString &scope);
-    QString idToken() const;
+    FakeResponse issue(const QString &tenant, const QString &scope, bool clientInfo);
+    QString idToken(const QString &tenant) const;
 
     QString m_origin;
     QString m_issuer;
     QString m_clientId;
     User m_user;
     Behaviour m_behaviour = Behaviour::SignIn;
+    bool m_sendsClientInfo = true;
     QString m_refusal = QStringLiteral("AADSTS65004: User declined to consent to access the app.");
     std::map<QString, Code> m_codes;
     QSet<QString> m_refreshTokens;

@@ -14,7 +14,7 @@ struct AuthenticationRecord
     QString username;
     QString authority;     // the host of the authority that issued the account
     QString homeAccountId; // object id + "." + home tenant id
-    QString tenantId;
+    QString tenantId;      // the home tenant, also after a sign-in at a tenant where the user is a guest
     QString clientId;
 
     bool operator==(const AuthenticationRecord &) const = default;

@@ -11,6 +11,7 @@
 #include <Corvane.Core/Diagnostics/SecretScrubber.h>
 #include <Corvane.Core/Error.h>
 #include <Corvane.Core/Json.h>
+#include <Corvane.Core/OrdinalIgnoreCase.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -127,6 +128,29 @@ std::optional<Json::json> claimsOf(const QByteArray &idToken)
     return parts.size() >= 2 ? decodeObject(parts[1]) : std::nullopt;
 }
 
+// The user's account across tenants: object id and tenant id at home.
+struct HomeAccount
+{
+    QString id; // object id + "." + tenant id
+    QString tenantId;
+};
+
+// The home account that "client_info" names ("uid" and "utid"); none when the
+// platform sent none, or nothing usable.
+std::optional<HomeAccount> homeAccountOf(const QString &clientInfo)
+{
+    if (clientInfo.isEmpty())
+        return std::nullopt;
+    const std::optional<Json::json> info = decodeObject(clientInfo.toLatin1());
+    if (!info)
+        return std::nullopt;
+    const std::optional<QString> uid = Json::stringMember(*info, "uid");
+    const std::optional<QString> utid = Json::stringMember(*info, "utid");
+    if (!uid || uid->isEmpty() || !utid || !TenantId::isValid(*utid))
+        return std::nullopt;
+    return HomeAccount{*uid + u'.' + *utid, *utid};
+}
+
 std::optional<qint64> secondsOf(const Json::json &answer, const char *name)
 {
     const auto it = answer.find(name);
@@ -152,6 +176,14 @@ struct InteractiveBrowserCredential::TokenAnswer
     QString refreshToken;
     QByteArray idToken;
     QString clientInfo;
+};
+
+// What a browser sign-in gives: the account, and the access token the code was
+// redeemed for.
+struct InteractiveBrowserCredential::SignIn
+{
+    AuthenticationRecord record;
+    AccessToken token;
 };
 
 InteractiveBrowserCredential::InteractiveBrowserCredential(Http::HttpClient http, AzureEndpoints endpoints,
@@ -268,9 +300,10 @@ QCoro::Task<AccessToken> InteractiveBrowserCredential::refreshAsync(QStringList 
             QStringLiteral("Sign in to Corvane again: no sign-in is kept to get a token from."));
     }
     if (!answer) {
-        TokenRequestContext signIn{scopes, tenant == organizations ? QString() : tenant};
-        co_await authenticateAsync(std::move(signIn), cancel);
-        answer = co_await redeem(*m_refreshToken);
+        // The code was redeemed for this very scope and tenant: its token is the one asked for.
+        TokenRequestContext request{scopes, tenant == organizations ? QString() : tenant};
+        SignIn done = co_await signInAsync(std::move(request), cancel);
+        co_return done.token;
     }
 
     if (!answer->refreshToken.isEmpty() && answer->refreshToken != m_refreshToken)
@@ -280,6 +313,13 @@ QCoro::Task<AccessToken> InteractiveBrowserCredential::refreshAsync(QStringList 
 
 QCoro::Task<AuthenticationRecord> InteractiveBrowserCredential::authenticateAsync(TokenRequestContext request,
                                                                                   std::stop_token cancel)
+{
+    SignIn done = co_await signInAsync(std::move(request), cancel);
+    co_return done.record;
+}
+
+QCoro::Task<InteractiveBrowserCredential::SignIn> InteractiveBrowserCredential::signInAsync(
+    TokenRequestContext request, std::stop_token cancel)
 {
     Async::throwIfCanceled(cancel);
     if (!m_options.openBrowser)
@@ -309,25 +349,28 @@ QCoro::Task<AuthenticationRecord> InteractiveBrowserCredential::authenticateAsyn
                            {QStringLiteral("code_challenge"), challenge},
                            {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
                            {QStringLiteral("prompt"), QStringLiteral("select_account")},
+                           // The platform names the home account only when asked.
+                           {QStringLiteral("client_info"), QStringLiteral("1")},
                        })),
                        QUrl::StrictMode);
     m_options.openBrowser(authorize);
 
     const QUrlQuery answer = co_await listener.waitAsync(m_options.signInTimeout, cancel);
-    std::optional<AuthenticationRecord> record;
+    std::optional<SignIn> done;
     std::exception_ptr failure;
     try {
-        record = co_await completeSignInAsync(answer, state, verifier, redirectUri, scopes, tenant, cancel);
+        done = co_await completeSignInAsync(answer, state, verifier, redirectUri, scopes, tenant, cancel);
     } catch (...) {
         failure = std::current_exception();
     }
     listener.respond(failure ? 400 : 200, pageFor(failure));
     if (failure)
         std::rethrow_exception(failure);
-    co_return *record;
+    SignIn result = *done;
+    co_return result;
 }
 
-QCoro::Task<AuthenticationRecord> InteractiveBrowserCredential::completeSignInAsync(
+QCoro::Task<InteractiveBrowserCredential::SignIn> InteractiveBrowserCredential::completeSignInAsync(
     QUrlQuery answer, QString state, QString verifier, QUrl redirectUri, QStringList scopes, QString tenant,
     std::stop_token cancel)
 {
@@ -356,40 +399,55 @@ QCoro::Task<AuthenticationRecord> InteractiveBrowserCredential::completeSignInAs
     form.append({QStringLiteral("redirect_uri"), redirectUri.toString()});
     form.append({QStringLiteral("code_verifier"), verifier});
     form.append({QStringLiteral("scope"), scopes.join(u' ')});
+    form.append({QStringLiteral("client_info"), QStringLiteral("1")});
     const TokenAnswer tokens = co_await redeemAsync(tenant, std::move(form), cancel);
 
-    const std::optional<Json::json> claims = claimsOf(tokens.idToken);
-    const QString tenantId = claims ? Json::stringMember(*claims, "tid").value_or(QString()) : QString();
-    const QString objectId = claims ? Json::stringMember(*claims, "oid").value_or(QString()) : QString();
-    if (!TenantId::isValid(tenantId) || objectId.isEmpty())
-        throw AuthenticationFailedException(
-            QStringLiteral("The sign-in service's answer did not say which account signed in."));
+    const AuthenticationRecord record = recordOf(tokens);
     if (tokens.refreshToken.isEmpty())
         throw AuthenticationFailedException(
             QStringLiteral("The sign-in service gave no refresh token, so Corvane could not keep your sign-in."));
-
-    QString homeAccountId = objectId + u'.' + tenantId;
-    if (const std::optional<Json::json> info = decodeObject(tokens.clientInfo.toLatin1())) {
-        const auto uid = Json::stringMember(*info, "uid");
-        const auto utid = Json::stringMember(*info, "utid");
-        if (uid && utid && !uid->isEmpty() && !utid->isEmpty())
-            homeAccountId = *uid + u'.' + *utid;
-    }
-    const std::optional<QString> userName = Json::stringMember(*claims, "preferred_username");
-    AuthenticationRecord record{
-        userName ? *userName : Json::stringMember(*claims, "upn").value_or(QString()),
-        m_authorityHost.host(),
-        homeAccountId,
-        tenantId,
-        m_options.clientId,
-    };
 
     // The refresh token is kept before the account is remembered: a record without
     // a kept token would be a sign-in that cannot give tokens.
     keepRefreshToken(record.homeAccountId, tokens.refreshToken, true);
     m_options.record = record;
     m_tokens.clear();
-    co_return record;
+    co_return SignIn{record, AccessToken{tokens.accessToken, tokens.expiresOn}};
+}
+
+// The account that signed in, by its home account wherever it signed in: the id
+// token's object and tenant ids are those of the tenant of the sign-in, which for a
+// guest are not the home ones.
+AuthenticationRecord InteractiveBrowserCredential::recordOf(const TokenAnswer &tokens) const
+{
+    const std::optional<Json::json> claims = claimsOf(tokens.idToken);
+    const QString tenantId = claims ? Json::stringMember(*claims, "tid").value_or(QString()) : QString();
+    const QString objectId = claims ? Json::stringMember(*claims, "oid").value_or(QString()) : QString();
+    if (!TenantId::isValid(tenantId) || objectId.isEmpty())
+        throw AuthenticationFailedException(
+            QStringLiteral("The sign-in service's answer did not say which account signed in."));
+    const std::optional<QString> preferredName = Json::stringMember(*claims, "preferred_username");
+    const QString userName = preferredName ? *preferredName : Json::stringMember(*claims, "upn").value_or(QString());
+
+    const std::optional<AuthenticationRecord> &remembered = m_options.record;
+    std::optional<HomeAccount> home = homeAccountOf(tokens.clientInfo);
+    if (!home) {
+        // A platform that names no home account: at the home tenant the id token's
+        // ids are the home ones; at another, the remembered user coming back under
+        // the same name is the remembered account, there as a guest.
+        home = HomeAccount{objectId + u'.' + tenantId, tenantId};
+        if (remembered && home->id != remembered->homeAccountId && !userName.isEmpty()
+            && OrdinalIgnoreCase::equals(userName, remembered->username))
+            home = HomeAccount{remembered->homeAccountId, remembered->tenantId};
+    }
+    // Kept under another account, the token would be lost to the remembered one,
+    // and the next run would find no sign-in.
+    if (remembered && !remembered->homeAccountId.isEmpty() && home->id != remembered->homeAccountId)
+        throw AuthenticationFailedException(
+            QStringLiteral("You signed in as %1, but Corvane is signed in as %2. Sign in as %2, or sign out of Corvane "
+                           "and sign in again to change accounts.")
+                .arg(userName.isEmpty() ? QStringLiteral("another account") : userName, remembered->username));
+    return AuthenticationRecord{userName, m_authorityHost.host(), home->id, home->tenantId, m_options.clientId};
 }
 
 QCoro::Task<InteractiveBrowserCredential::TokenAnswer> InteractiveBrowserCredential::redeemAsync(

@@ -27,6 +27,12 @@ namespace Corvane::Core::Identity {
 // come from a refresh at that tenant's token endpoint and are kept in memory until
 // shortly before they expire.
 //
+// The account is the user's home account, as the platform names it in
+// "client_info" ("uid.utid"): a user who signs in at a tenant where they are a
+// guest gets that tenant's object and tenant ids in the id token, but the same
+// home account, so the kept token and the remembered record stay one account's.
+// A token asked for without a tenant goes to the home tenant.
+//
 // The authority host and the client id are the configured ones, always: those in a
 // remembered record are never used, so an edited record file cannot send the
 // refresh token anywhere else. Tenant ids are checked before they go into a URL.
@@ -40,7 +46,8 @@ public:
     {
         QString clientId;
         // The remembered account: its tenant is the home tenant of token requests
-        // without one, and only its refresh token is taken from the cache.
+        // without one, and only its refresh token is taken from the cache. A sign-in
+        // the credential needs later must come back as this account.
         std::optional<AuthenticationRecord> record;
         // When set, a token request that needs the user fails with
         // AuthenticationRequiredException instead of opening the browser.
@@ -67,16 +74,19 @@ public:
 
 private:
     struct TokenAnswer;
+    struct SignIn;
 
     QString tenantOf(const TokenRequestContext &request) const;
     QUrl endpoint(const QString &tenant, const QString &operation) const;
     std::optional<QString> refreshToken();
     void keepRefreshToken(const QString &homeAccountId, const QString &refreshToken, bool required);
 
+    AuthenticationRecord recordOf(const TokenAnswer &tokens) const;
+
     QCoro::Task<AccessToken> refreshAsync(QStringList scopes, QString tenant, std::stop_token cancel);
-    QCoro::Task<AuthenticationRecord> completeSignInAsync(QUrlQuery answer, QString state, QString verifier,
-                                                          QUrl redirectUri, QStringList scopes, QString tenant,
-                                                          std::stop_token cancel);
+    QCoro::Task<SignIn> signInAsync(TokenRequestContext request, std::stop_token cancel);
+    QCoro::Task<SignIn> completeSignInAsync(QUrlQuery answer, QString state, QString verifier, QUrl redirectUri,
+                                            QStringList scopes, QString tenant, std::stop_token cancel);
     QCoro::Task<TokenAnswer> redeemAsync(QString tenant, QList<std::pair<QString, QString>> form,
                                          std::stop_token cancel);
 

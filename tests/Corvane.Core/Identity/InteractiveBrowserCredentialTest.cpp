@@ -14,7 +14,9 @@
 #include <support/Files.h>
 #include <support/TestMain.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -48,6 +50,24 @@ std::optional<QJsonObject> keptEntry()
     if (tool.exitCode() != 0)
         return std::nullopt;
     return QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+}
+
+// A tenant where the test user is a guest, and the object id the user has there.
+const QString GuestTenant = QStringLiteral("99999999-8888-7777-6666-000000000000");
+const QString GuestObjectId = QStringLiteral("99999999-0000-0000-0000-0000000000aa");
+
+FakeSignIn::User guestUser()
+{
+    FakeSignIn::User user;
+    user.guestObjectIds[GuestTenant] = GuestObjectId;
+    return user;
+}
+
+// The record of the user's home account, wherever the user signed in.
+AuthenticationRecord homeRecordOf(const FakeSignIn::User &user)
+{
+    return AuthenticationRecord{user.userName, QStringLiteral("127.0.0.1"), user.objectId + u'.' + user.tenantId,
+                                user.tenantId, BrowserCredentialFactory::defaultClientId()};
 }
 
 bool isListening(quint16 port)
@@ -210,6 +230,109 @@ private Q_SLOTS:
         QCOMPARE(tokenFor(later, other), tokens[0]); // kept until shortly before it expires
         QCOMPARE(m_signIn->refreshes().size(), 2);
         QCOMPARE(m_signIn->browserOpenings(), 1);
+    }
+
+    void aGuestSignInKeepsTheHomeAccount_data()
+    {
+        QTest::addColumn<QString>("tenant");
+        QTest::addColumn<bool>("namesHomeAccount");
+        QTest::newRow("at home") << QString() << true;
+        QTest::newRow("at a tenant where the user is a guest") << GuestTenant << true;
+        QTest::newRow("at home, on a platform that names no home account") << QString() << false;
+    }
+
+    void aGuestSignInKeepsTheHomeAccount()
+    {
+        QFETCH(QString, tenant);
+        QFETCH(bool, namesHomeAccount);
+        const FakeSignIn::User user = guestUser();
+        m_signIn->setUser(user);
+        m_signIn->setSendsClientInfo(namesHomeAccount);
+
+        const std::shared_ptr<BrowserCredential> signingIn = factory()->create(std::nullopt, false);
+        const AuthenticationRecord record =
+            CorvaneTest::wait(signingIn->authenticateAsync(TokenRequestContext{{scope()}, tenant}));
+        QCOMPARE(record, homeRecordOf(user));
+        QCOMPARE(queryItem(m_signIn->lastOpened(), QStringLiteral("client_info")), QStringLiteral("1"));
+        const std::optional<QJsonObject> kept = keptEntry();
+        QVERIFY(kept);
+        QCOMPARE(kept->value(QStringLiteral("homeAccountId")).toString(), record.homeAccountId);
+
+        // A token without a tenant is the home tenant's, now and in a later run that
+        // remembers the record.
+        QVERIFY(tokenFor(signingIn, {}).token.startsWith(QStringLiteral("access-") + user.tenantId));
+        QVERIFY(QDir().mkpath(QFileInfo(recordPath()).path()));
+        CorvaneTest::writeFile(recordPath(), record.toJson());
+        const std::shared_ptr<TokenCredential> later = credential();
+        QVERIFY(tokenFor(later, {}).token.startsWith(QStringLiteral("access-") + user.tenantId));
+        QVERIFY(tokenFor(later, GuestTenant).token.startsWith(QStringLiteral("access-") + GuestTenant));
+        QCOMPARE(m_signIn->refreshes(), (QStringList{user.tenantId, user.tenantId, GuestTenant}));
+        QCOMPARE(m_signIn->browserOpenings(), 1);
+    }
+
+    void aForcedSignInAtAGuestTenantKeepsTheAccount_data()
+    {
+        QTest::addColumn<bool>("namesHomeAccount");
+        QTest::newRow("the platform names the home account") << true;
+        QTest::newRow("the platform names none: the same user name tells") << false;
+    }
+
+    void aForcedSignInAtAGuestTenantKeepsTheAccount()
+    {
+        QFETCH(bool, namesHomeAccount);
+        const FakeSignIn::User user = guestUser();
+        m_signIn->setUser(user);
+        m_signIn->setSendsClientInfo(namesHomeAccount);
+        CorvaneTest::wait(service().signInAsync());
+        const std::optional<AuthenticationRecord> remembered = AuthenticationRecord::fromJson(contentOf(recordPath()));
+        QCOMPARE(remembered, std::optional(homeRecordOf(user)));
+
+        // The kept token has expired; a credential that may open the browser signs
+        // in again where the token is asked for, and hands out the token that came
+        // with the code.
+        m_signIn->revokeRefreshTokens();
+        const std::shared_ptr<BrowserCredential> forced = factory()->create(remembered, true);
+        QVERIFY(tokenFor(forced, GuestTenant).token.startsWith(QStringLiteral("access-") + GuestTenant));
+        QCOMPARE(m_signIn->browserOpenings(), 2);
+        QCOMPARE(m_signIn->lastOpened().path(), QStringLiteral("/") + GuestTenant + QStringLiteral("/oauth2/v2.0/authorize"));
+        QCOMPARE(m_signIn->codeRedemptions(), 2);
+        QCOMPARE(m_signIn->refreshes(), QStringList{GuestTenant}); // only the refused one
+        const std::optional<QJsonObject> kept = keptEntry();
+        QVERIFY(kept);
+        QCOMPARE(kept->value(QStringLiteral("homeAccountId")).toString(), remembered->homeAccountId);
+        QVERIFY(tokenFor(forced, {}).token.startsWith(QStringLiteral("access-") + user.tenantId));
+
+        // The next run takes the kept token silently.
+        const std::shared_ptr<TokenCredential> later = credential();
+        QVERIFY(tokenFor(later, {}).token.startsWith(QStringLiteral("access-") + user.tenantId));
+        QVERIFY(tokenFor(later, GuestTenant).token.startsWith(QStringLiteral("access-") + GuestTenant));
+        QCOMPARE(m_signIn->browserOpenings(), 2);
+        QCOMPARE(AuthenticationRecord::fromJson(contentOf(recordPath())), remembered);
+    }
+
+    void anotherAccountInAForcedSignInIsRefused()
+    {
+        CorvaneTest::wait(service().signInAsync());
+        const std::optional<AuthenticationRecord> remembered = AuthenticationRecord::fromJson(contentOf(recordPath()));
+        QVERIFY(remembered);
+        const std::optional<QJsonObject> before = keptEntry();
+        m_signIn->revokeRefreshTokens();
+        m_signIn->setUser(FakeSignIn::User{QStringLiteral("bob@fabrikam.com"),
+                                           QStringLiteral("22222222-3333-4444-5555-666666666666"),
+                                           QStringLiteral("bbbbbbbb-cccc-dddd-eeee-ffffffffffff"),
+                                           {}});
+
+        const std::shared_ptr<BrowserCredential> forced = factory()->create(remembered, true);
+        const auto error = failureOf<AuthenticationFailedException>(token(forced, {{scope()}, GuestTenant}));
+        QVERIFY(error);
+        QCOMPARE(error->message(),
+                 QStringLiteral("You signed in as bob@fabrikam.com, but Corvane is signed in as alice@contoso.com. "
+                                "Sign in as alice@contoso.com, or sign out of Corvane and sign in again to change "
+                                "accounts."));
+        QCOMPARE(keptEntry(), before);
+        QCOMPARE(AuthenticationRecord::fromJson(contentOf(recordPath())), remembered);
+        QTRY_VERIFY(m_signIn->page());
+        QCOMPARE(m_signIn->page()->status, 400);
     }
 
     void aTokenThatNeedsTheUserFailsWithoutABrowser_data()
