@@ -13,6 +13,9 @@ ItemDelegate {
     required property VaultItemViewModel item
     required property int index
     property bool selected: false
+    // Whether the name or the line under it is cut short (the tool tip then shows both).
+    property bool nameCut: false
+    property bool descriptionCut: false
 
     highlighted: selected
     leftPadding: 8
@@ -24,7 +27,7 @@ ItemDelegate {
     Accessible.selectable: true
     Accessible.selected: selected
     ToolTip.text: item.name + "\n" + item.description
-    ToolTip.visible: hovered && (nameText.truncated || descriptionText.truncated)
+    ToolTip.visible: hovered && (nameCut || descriptionCut)
     ToolTip.delay: 600
 
     contentItem: Column {
@@ -33,22 +36,20 @@ ItemDelegate {
         spacing: 2
 
         Label {
-            id: nameText
-
             width: parent.width
             text: row.item.name
             textFormat: Text.PlainText
             font.weight: 600
             elide: Text.ElideRight
+            onTruncatedChanged: row.nameCut = truncated
         }
 
         Muted {
-            id: descriptionText
-
             width: parent.width
             text: row.item.description
             font.pixelSize: 12
             elide: Text.ElideRight
+            onTruncatedChanged: row.descriptionCut = truncated
         }
     }
 

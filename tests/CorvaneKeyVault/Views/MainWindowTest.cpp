@@ -1,5 +1,6 @@
 #include "support/KeyVaultDesktop.h"
 
+#include <Corvane.Desktop/Views/PasswordAccessible.h>
 #include <CorvaneKeyVault/ViewModels/MainViewModel.h>
 #include <CorvaneKeyVault/ViewModels/SecretRowViewModel.h>
 #include <CorvaneKeyVault/ViewModels/VaultItemViewModel.h>
@@ -8,6 +9,7 @@
 #include <support/Screenshots.h>
 #include <support/SignedInMain.h>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -192,6 +194,9 @@ private Q_SLOTS:
         QVERIFY(part("Editor")->isVisible());
         QCOMPARE(part("Editor")->property("vm").value<VaultEditorViewModel *>(), m_main->editor());
         QVERIFY(vaultRow(QStringLiteral("kv-contoso-dev"))->property("highlighted").toBool());
+        // A name too long for the list is cut short and shown whole in a tool tip.
+        QVERIFY(vaultRow(QStringLiteral("kv-contoso-shared-services-with-a-very-long-name"))->property("nameCut").toBool());
+        QVERIFY(!vaultRow(QStringLiteral("kv-contoso-dev"))->property("nameCut").toBool());
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-signed-in")));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
 
@@ -407,6 +412,26 @@ private Q_SLOTS:
         m_window->showNormal();
         QVERIFY(!shown->isShown());
         QCOMPARE(hidden.count(), 1);
+    }
+
+    // A password box that appears later (an editor row replacing a value) tells
+    // assistive technology only its mask, never the typed value.
+    void laterPasswordBoxesShowOnlyTheirMask()
+    {
+        signIn();
+        std::unique_ptr<QQuickItem> box(createFromQml<QQuickItem>(
+            *m_engine, "import QtQuick\nimport QtQuick.Controls\n"
+                       "TextField { echoMode: TextInput.Password; text: \"typed-s3cret\"\n"
+                       "    readonly property string accessibleName: \"New value\" }"));
+        QVERIFY(box);
+        box->setParentItem(part("VaultPane"));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box.get());
+        QVERIFY(dynamic_cast<Corvane::Desktop::Views::PasswordAccessible *>(face));
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("New value"));
+        QCOMPARE(face->text(QAccessible::Value), box->property("displayText").toString());
+        QVERIFY(!face->text(QAccessible::Value).contains(QStringLiteral("s3cret")));
+        QVERIFY(!face->text(QAccessible::Name).contains(QStringLiteral("s3cret")));
+        QVERIFY(face->state().passwordEdit);
     }
 
     void menuOpensSettingsAboutAndExits()
