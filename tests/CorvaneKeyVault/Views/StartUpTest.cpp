@@ -15,6 +15,7 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQuickItem>
 #include <QScreen>
 #include <QSignalSpy>
@@ -106,6 +107,10 @@ private Q_SLOTS:
         QCOMPARE(window->title(), QStringLiteral("Corvane Key Vault"));
         QCOMPARE(window->size(), QSize(1280, 780));
         QCOMPARE(window->minimumSize(), QSize(720, 420));
+        // main() gives every window the application's icon, which renders.
+        const QPixmap icon = QIcon(App::iconResource).pixmap(128, 128);
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon.save(CorvaneTest::screenshotFolder() + QStringLiteral("/app-icon.png")));
         const QRect screen = window->screen()->availableGeometry();
         QCOMPARE(window->position(), QPoint(screen.x() + qMax(0, (screen.width() - 1280) / 2),
                                             screen.y() + qMax(0, (screen.height() - 780) / 2)));
