@@ -74,8 +74,12 @@ int main(int argc, char **argv)
             served->setSecret(QStringLiteral("ConnectionStrings--Main"), QStringLiteral("Server=demo;Database=%1").arg(name));
             served->setSecret(QStringLiteral("Api--Key"), QStringLiteral("demo-key-of-%1").arg(name));
             served->setSecret(QStringLiteral("Legacy--Password"), QStringLiteral("old"), {.enabled = false});
-            return demoRow(QStringLiteral("Microsoft.KeyVault/vaults"), group, name,
-                           {{"vaultUri", served->vaultUri().toString()}});
+            auto row = demoRow(QStringLiteral("Microsoft.KeyVault/vaults"), group, name,
+                               {{"vaultUri", served->vaultUri().toString()}});
+            // The columns the application's vault query projects out of the resource.
+            row["vaultUri"] = served->vaultUri().toString();
+            row["subscriptionName"] = "Demo subscription";
+            return row;
         };
         const auto vaultRows = {vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-dev")),
                                 vault(QStringLiteral("rg-demo"), QStringLiteral("kv-demo-test")),

@@ -14,10 +14,15 @@ using Corvane::Core::CorvaneLinks;
 namespace Corvane::Desktop::ViewModels {
 
 CrashViewModel::CrashViewModel(QString appName, QString report, bool lastRun, QObject *parent)
+    : CrashViewModel(std::move(appName), std::move(report), lastRun ? Moment::LastRun : Moment::Running, parent)
+{
+}
+
+CrashViewModel::CrashViewModel(QString appName, QString report, Moment moment, QObject *parent)
     : ViewModelBase(parent)
     , m_appName(std::move(appName))
     , m_report(std::move(report))
-    , m_lastRun(lastRun)
+    , m_moment(moment)
 {
 }
 
@@ -25,14 +30,29 @@ CrashViewModel::~CrashViewModel() = default;
 
 QString CrashViewModel::heading() const
 {
-    return m_appName + (m_lastRun ? u" closed unexpectedly last time"_s : u" hit a problem it did not expect"_s);
+    switch (m_moment) {
+    case Moment::LastRun:
+        return m_appName + u" closed unexpectedly last time"_s;
+    case Moment::Start:
+        return m_appName + u" could not start"_s;
+    case Moment::Running:
+        break;
+    }
+    return m_appName + u" hit a problem it did not expect"_s;
 }
 
 QString CrashViewModel::note() const
 {
     const QString help = u"To help us fix it, copy the details and send them to "_s + CorvaneLinks::supportAddress() + u'.';
-    return m_lastRun ? u"Here is what happened. "_s + help
-                     : u"You can keep working, but if something looks wrong, close the app and open it again. "_s + help;
+    switch (m_moment) {
+    case Moment::LastRun:
+        return u"Here is what happened. "_s + help;
+    case Moment::Start:
+        return u"Here is what stopped it. Closing this window closes the app. "_s + help;
+    case Moment::Running:
+        break;
+    }
+    return u"You can keep working, but if something looks wrong, close the app and open it again. "_s + help;
 }
 
 QString CrashViewModel::emailToolTip() const

@@ -25,13 +25,19 @@ class CrashViewModel : public ViewModelBase
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
 
 public:
+    // When the error happened: while the app ran on, in the run before this one
+    // (it closed the app), or while the app was starting (it cannot go on).
+    enum class Moment { Running, LastRun, Start };
+
     // `lastRun`: the report is of a crash that closed the previous run.
     CrashViewModel(QString appName, QString report, bool lastRun, QObject *parent = nullptr);
+    CrashViewModel(QString appName, QString report, Moment moment, QObject *parent = nullptr);
     ~CrashViewModel() override;
 
     const QString &appName() const { return m_appName; }
     const QString &report() const { return m_report; }
-    bool lastRun() const { return m_lastRun; }
+    bool lastRun() const { return m_moment == Moment::LastRun; }
+    Moment moment() const { return m_moment; }
     QString heading() const;
     QString note() const;
     QString emailToolTip() const;
@@ -50,7 +56,7 @@ Q_SIGNALS:
 private:
     QString m_appName;
     QString m_report;
-    bool m_lastRun;
+    Moment m_moment;
     QString m_status;
 };
 

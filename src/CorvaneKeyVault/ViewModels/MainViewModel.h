@@ -66,6 +66,8 @@ public:
     explicit MainViewModel(std::shared_ptr<Services::KeyVaultServices> services, QObject *parent = nullptr);
     ~MainViewModel() override;
 
+    // The hub it was made over; the main window opens the settings dialog on its store.
+    const std::shared_ptr<Services::KeyVaultServices> &services() const noexcept { return m_services; }
     Corvane::Desktop::ViewModels::AccountViewModel *account() const;
     VaultListViewModel *vaults() const noexcept { return m_vaults; }
     FindViewModel *find() const noexcept { return m_find; }

@@ -1,0 +1,284 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+import QtQuick.Layouts
+import Corvane.Desktop
+import CorvaneKeyVault
+
+// The application's one main window: the menu and the account at the top, the
+// status bar with the assistant's switch at the foot, the assistant docked on
+// the right, and between them the sign-in panel while nobody is signed in, else
+// the five tabs. Everything shown comes from the main view model; what the
+// window does beyond its bindings (keys, minimising, dialogs) is in `handlers`.
+ApplicationWindow {
+    id: root
+
+    required property MainViewModel vm
+
+    title: "Corvane Key Vault"
+    width: 1280
+    height: 780
+    minimumWidth: 720
+    minimumHeight: 420
+    Universal.theme: Theme.universalTheme
+    color: Theme.backgroundColor
+
+    MainWindowHandlers {
+        id: handlers
+
+        window: root
+        vm: root.vm
+    }
+
+    header: HeaderBar {
+        RowLayout {
+            anchors.fill: parent
+            spacing: 12
+
+            Row {
+                id: menuBar
+
+                objectName: "MenuBar"
+                Layout.alignment: Qt.AlignVCenter
+
+                MainMenuButton {
+                    text: "File"
+                    menu.objectName: "FileMenu"
+
+                    MainMenuItem {
+                        objectName: "SettingsItem"
+                        text: "Settings..."
+                        onTriggered: handlers.showSettings()
+                    }
+
+                    MenuSeparator {}
+
+                    MainMenuItem {
+                        objectName: "ExitItem"
+                        text: "Exit"
+                        onTriggered: root.close()
+                    }
+                }
+
+                MainMenuButton {
+                    text: "Vault"
+                    menu.objectName: "VaultMenu"
+
+                    MainMenuItem {
+                        objectName: "RefreshItem"
+                        text: "Refresh"
+                        keys: "F5"
+                        enabled: root.vm.refreshCurrentCommand.canExecute
+                        onTriggered: root.vm.refreshCurrentCommand.execute()
+                    }
+
+                    MainMenuItem {
+                        objectName: "FindItem"
+                        text: "Find in all vaults..."
+                        onTriggered: handlers.find()
+                    }
+
+                    MenuSeparator {}
+
+                    MainMenuItem {
+                        objectName: "ChangesItem"
+                        text: "Recent changes"
+                        enabled: root.vm.showChangesCommand.canExecute
+                        onTriggered: root.vm.showChangesCommand.execute()
+                    }
+
+                    MainMenuItem {
+                        objectName: "DeletedItem"
+                        text: "Deleted secrets"
+                        enabled: root.vm.showDeletedCommand.canExecute
+                        onTriggered: root.vm.showDeletedCommand.execute()
+                    }
+                }
+
+                MainMenuButton {
+                    text: "View"
+                    menu.objectName: "ViewMenu"
+
+                    MainMenuItem {
+                        objectName: "AssistantItem"
+                        text: "AI Assistant"
+                        keys: "Ctrl+Shift+A"
+                        onTriggered: root.vm.toggleAssistantCommand.execute()
+                    }
+                }
+
+                MainMenuButton {
+                    text: "Help"
+                    menu.objectName: "HelpMenu"
+
+                    MainMenuItem {
+                        objectName: "AboutItem"
+                        text: "About Corvane Key Vault"
+                        onTriggered: handlers.showAbout()
+                    }
+                }
+            }
+
+            // The account's error stands at the right, beside the account; the
+            // room is kept whether or not there is one.
+            Item {
+                implicitHeight: accountError.implicitHeight
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                ErrorLine {
+                    id: accountError
+
+                    objectName: "AccountError"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width)
+                    visible: root.vm.account.isSignedIn && root.vm.account.hasError
+                    text: root.vm.account.error
+                    horizontalAlignment: Text.AlignRight
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    ToolTip.text: text
+                    ToolTip.visible: truncated && errorHover.hovered
+                    ToolTip.delay: 600
+
+                    HoverHandler {
+                        id: errorHover
+                    }
+                }
+            }
+
+            AccountMenu {
+                objectName: "AccountMenu"
+                vm: root.vm.account
+                Layout.alignment: Qt.AlignVCenter
+                onSettingsClick: handlers.showSettings()
+            }
+        }
+    }
+
+    footer: StatusBar {
+        StatusBarButton {
+            objectName: "AssistantToggle"
+            checkable: true
+            checked: root.vm.showAssistant
+            iconData: CorvaneStyles.iconAssistant
+            Accessible.name: "AI Assistant"
+            ToolTip.text: "Ask about the vault, the secrets and the drift on show (Ctrl+Shift+A)"
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            onToggled: root.vm.showAssistant = checked
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            // A page wider than the room left beside the assistant is cut at
+            // the dock's edge instead of showing through it.
+            clip: true
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            SignInPanel {
+                objectName: "SignInPanel"
+                anchors.fill: parent
+                visible: !root.vm.account.isSignedIn
+                vm: root.vm.account
+            }
+
+            ColumnLayout {
+                objectName: "Tabs"
+                anchors.fill: parent
+                anchors.leftMargin: 4
+                anchors.rightMargin: 4
+                visible: root.vm.account.isSignedIn
+                spacing: 0
+
+                TabBar {
+                    objectName: "TabBar"
+                    // Follows the view model; only a click on a tab writes it back.
+                    currentIndex: root.vm.selectedTab
+                    Layout.fillWidth: true
+
+                    TabItem {
+                        objectName: "VaultsTab"
+                        width: implicitWidth
+                        text: "Vaults"
+                        onClicked: root.vm.selectedTab = MainViewModel.VaultsTab
+                    }
+
+                    TabItem {
+                        objectName: "FindTab"
+                        width: implicitWidth
+                        text: "Find"
+                        onClicked: root.vm.selectedTab = MainViewModel.FindTab
+                    }
+
+                    TabItem {
+                        objectName: "CompareTab"
+                        width: implicitWidth
+                        text: "Compare"
+                        onClicked: root.vm.selectedTab = MainViewModel.CompareTab
+                    }
+
+                    TabItem {
+                        objectName: "RulesCheckTab"
+                        width: implicitWidth
+                        text: "Rules check"
+                        onClicked: root.vm.selectedTab = MainViewModel.RulesCheckTab
+                    }
+
+                    TabItem {
+                        objectName: "AppsTab"
+                        width: implicitWidth
+                        text: "Apps"
+                        onClicked: root.vm.selectedTab = MainViewModel.AppsTab
+                    }
+                }
+
+                StackLayout {
+                    currentIndex: root.vm.selectedTab
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    VaultPane {
+                        objectName: "VaultPane"
+                        vm: root.vm
+                    }
+
+                    FindView {
+                        objectName: "FindView"
+                        vm: root.vm.find
+                    }
+
+                    CompareView {
+                        objectName: "CompareView"
+                        vm: root.vm.compare
+                    }
+
+                    RulesCheckView {
+                        objectName: "RulesCheckView"
+                        vm: root.vm.rulesCheck
+                    }
+
+                    AppsView {
+                        objectName: "AppsView"
+                        vm: root.vm.apps
+                    }
+                }
+            }
+        }
+
+        AssistantDock {
+            objectName: "AssistantDock"
+            visible: root.vm.showAssistant
+            assistant: root.vm.assistant
+            Layout.fillHeight: true
+            Layout.preferredWidth: implicitWidth
+        }
+    }
+}
