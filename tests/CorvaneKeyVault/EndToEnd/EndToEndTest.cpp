@@ -1,0 +1,327 @@
+#include "WindowDriver.h"
+
+#include "support/KeyVaultDesktop.h"
+
+#include <Corvane.Desktop/Diagnostics/ScreenErrors.h>
+#include <Corvane.Desktop/Settings/SettingsStore.h>
+#include <CorvaneKeyVault/App/App.h>
+#include <fakes/FakeResourceGraph.h>
+#include <support/Accessibility.h>
+#include <fakes/FakeWebApps.h>
+#include <support/KeyVaultTestHub.h>
+#include <support/WebApps.h>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+
+#include <memory>
+#include <optional>
+
+using CorvaneKeyVault::App;
+using Corvane::Desktop::Settings::DesktopSettings;
+using Corvane::Fakes::FakeResponse;
+
+namespace {
+
+// A value that must never leave the vault except where the user asks to see it.
+const QString canary = QStringLiteral("cnry-5e1f0c9a-planted-7d2b");
+
+QString settingsFile()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Corvane/desktop.json");
+}
+
+void writeSettings(const DesktopSettings &settings)
+{
+    Corvane::Desktop::Settings::SettingsStore(settingsFile()).save(settings);
+}
+
+// What the display's clipboard or primary selection holds, read by the X tool a
+// user's other programs would read it with; empty when it holds nothing.
+QString selectionText(const char *selection)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QLatin1String(selection)});
+    if (!xclip.waitForFinished(5000))
+        return QStringLiteral("(xclip did not answer)");
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+} // namespace
+
+// The real application, composed as main() composes it, against the loopback
+// test cloud with the stand-in `az` on PATH, a real secret service and one data
+// folder for the whole run; every flow starts the application anew and drives it
+// only through its windows: items found by what assistive technology reads out,
+// real clicks and keys. The last test sweeps everything the run left behind for
+// the canary value planted in a vault.
+class EndToEndTest : public QObject
+{
+    Q_OBJECT
+
+    std::optional<CorvaneTest::KeyVaultTestHub> m_cloud;
+    std::optional<CorvaneTest::WebApps> m_web;
+    std::unique_ptr<App> m_app;
+    QList<QUrl> m_browsed;
+
+    // Starts the application; its main window once exposed.
+    QQuickWindow *startApp()
+    {
+        m_app = std::make_unique<App>();
+        if (!m_app->start() || !m_app->mainWindow() || !QTest::qWaitForWindowExposed(m_app->mainWindow()))
+            return nullptr;
+        return m_app->mainWindow();
+    }
+
+    // Started with the remembered az login, its vault list read and counted.
+    QQuickWindow *startSignedIn()
+    {
+        writeSettings({.useAzureCli = true});
+        QQuickWindow *window = startApp();
+        if (!window || !vaultRowsListed(window))
+            return nullptr;
+        return window;
+    }
+
+    // Every listed vault's row is on show, the counted ones with their count.
+    static bool vaultRowsListed(QQuickWindow *window)
+    {
+        return QTest::qWaitFor(
+            [window] {
+                QQuickItem *list = CorvaneTest::accessibleItems(window, QStringLiteral("Vaults"), QAccessible::List).value(0);
+                if (!list)
+                    return false;
+                const auto dev = CorvaneTest::accessibleItems(list, QStringLiteral("kv-e2e-dev"));
+                const auto locked = CorvaneTest::accessibleItems(list, QStringLiteral("kv-e2e-locked"));
+                return !dev.isEmpty() && !locked.isEmpty()
+                    && CorvaneTest::accessibleDescription(dev.first()).contains(QStringLiteral("secrets"));
+            },
+            20000);
+    }
+
+    qsizetype graphListings() const
+    {
+        return m_cloud->azure.cloud.requests("POST", Corvane::Fakes::FakeResourceGraph::path).size();
+    }
+
+    // What the app entry's result line says (read out as its name).
+    static QString resultLine(QQuickWindow *window)
+    {
+        auto *line = window->findChild<QQuickItem *>(QStringLiteral("ResultLine"));
+        return line && line->isVisible() ? CorvaneTest::accessibleName(line) : QString();
+    }
+
+    QQuickItem *vaultRow(QQuickWindow *window, const QString &name)
+    {
+        QQuickItem *list = CorvaneTest::waitForAccessible(window, QStringLiteral("Vaults"), QAccessible::List);
+        return list ? CorvaneTest::waitForAccessible(list, name) : nullptr;
+    }
+
+public Q_SLOTS:
+    void browse(const QUrl &url) { m_browsed.append(url); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(CorvaneTest::accessibilityIsActive());
+        const QByteArray fakes = QByteArrayLiteral(CORVANE_TEST_SOURCE_DIR "/fakes/az");
+        qputenv("PATH", fakes + ':' + qgetenv("PATH"));
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "browse");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "browse");
+
+        m_cloud.emplace();
+        auto &dev = m_cloud->addVault(QStringLiteral("kv-e2e-dev"));
+        dev.setSecret(QStringLiteral("Api--Key"), QStringLiteral("dev-api-key"));
+        dev.setSecret(QStringLiteral("Payments--Token"), canary);
+        dev.setSecret(QStringLiteral("Db--Password"), QStringLiteral("dev-db-password"));
+        m_cloud->addVault(QStringLiteral("kv-e2e-prod")).setSecret(QStringLiteral("Api--Key"), QStringLiteral("prod-api-key"));
+        // Its firewall refuses every request: it is listed, its secrets are not.
+        m_cloud->addVault(QStringLiteral("kv-e2e-locked"), QStringLiteral("northeurope")).setFirewall(true);
+        m_web.emplace(*m_cloud);
+        m_web->apps.add(QStringLiteral("rg-web"), QStringLiteral("app-e2e-web"));
+        qputenv(Corvane::Core::AzureEndpoints::testCloudVariable, m_cloud->azure.cloud.url().toString().toUtf8());
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        m_web.reset();
+        m_cloud.reset();
+    }
+
+    void cleanup()
+    {
+        if (m_app && m_app->mainWindow())
+            m_app->mainWindow()->close();
+        m_app.reset();
+        Corvane::Desktop::Diagnostics::ScreenErrors::setHandler({});
+    }
+
+    // Signed out at first; turning on "Use az login" in the settings signs in
+    // through the Azure CLI and lists the vaults, the one whose firewall refuses
+    // its listing without a count. No browser opens.
+    void signInThroughAzLoginListsTheVaults()
+    {
+        QFile::remove(settingsFile());
+        QQuickWindow *window = startApp();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::waitForAccessible(window, QStringLiteral("Sign in with browser"), QAccessible::Button));
+
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("File"), QAccessible::Button));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Settings..."), QAccessible::MenuItem));
+        QQuickWindow *settings = CorvaneTest::waitForWindow("SettingsWindow");
+        QVERIFY(settings);
+        QVERIFY(CorvaneTest::clickNamed(settings, QStringLiteral("Use az login"), QAccessible::CheckBox));
+        QVERIFY(CorvaneTest::clickNamed(settings, QStringLiteral("Save"), QAccessible::Button));
+        QTRY_VERIFY(!settings->isVisible());
+
+        QVERIFY(vaultRowsListed(window));
+        QVERIFY(CorvaneTest::accessibleItems(window, QStringLiteral("Sign in with browser")).isEmpty());
+        QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-dev"))),
+                 QStringLiteral("West Europe · 3 secrets"));
+        QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-prod"))),
+                 QStringLiteral("West Europe · 1 secret"));
+        // Refused: the region alone, no count.
+        QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-locked"))),
+                 QStringLiteral("North Europe"));
+        QVERIFY(m_browsed.isEmpty());
+    }
+
+    // Find in all vaults from the Vault menu: a name typed and Enter lists the
+    // secret in each vault that holds it, and never the refused vault's.
+    void findListsASecretInEveryVault()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Vault"), QAccessible::Button));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Find in all vaults..."), QAccessible::MenuItem));
+        QQuickItem *box = CorvaneTest::waitForAccessible(window, QStringLiteral("Find secrets by name"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->hasActiveFocus());
+        QTest::keyClicks(window, QStringLiteral("api:key"));
+        QTest::keyClick(window, Qt::Key_Return);
+
+        QQuickItem *results = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets found"), QAccessible::List);
+        QVERIFY(results);
+        QTRY_COMPARE_WITH_TIMEOUT(CorvaneTest::accessibleItems(results, QStringLiteral("Api--Key")).size(), 2, 20000);
+        QVERIFY(!CorvaneTest::accessibleItems(results, QStringLiteral("kv-e2e-dev")).isEmpty());
+        QVERIFY(!CorvaneTest::accessibleItems(results, QStringLiteral("kv-e2e-prod")).isEmpty());
+        QVERIFY(CorvaneTest::accessibleItems(results, QStringLiteral("Payments--Token")).isEmpty());
+
+        // Empty lists every secret it could read, the canary's name among them,
+        // never its value.
+        QQuickItem *search = CorvaneTest::waitForAccessible(window, QStringLiteral("Search"), QAccessible::Button);
+        QVERIFY(CorvaneTest::typeInto(window, box, QString()));
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QVERIFY(CorvaneTest::clickOn(window, search));
+        QTRY_COMPARE_WITH_TIMEOUT(CorvaneTest::accessibleItems(results, QStringLiteral("Payments--Token")).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(CorvaneTest::accessibleItems(results, QStringLiteral("Db--Password")).size(), 1, 20000);
+    }
+
+    // The Apps tab lists the app; Restart asks first, then waits for its health
+    // check and reports it healthy.
+    void appsRestartHealthy()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Apps"), QAccessible::PageTab));
+        QVERIFY(CorvaneTest::waitForAccessible(window, QStringLiteral("app-e2e-web")));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Restart Production"), QAccessible::Button));
+
+        QQuickWindow *confirm = CorvaneTest::waitForWindow("ConfirmWindow");
+        QVERIFY(confirm);
+        QVERIFY(CorvaneTest::waitForAccessible(confirm, QStringLiteral("Restart app-e2e-web in production?")));
+        QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [window] {
+                const QString said = resultLine(window);
+                return said.startsWith(QStringLiteral("Restarted app-e2e-web"))
+                    && said.contains(QStringLiteral("Healthy: status 200"));
+            }(),
+            30000);
+        QCOMPARE(m_cloud->azure.cloud
+                     .requests("POST", Corvane::Fakes::FakeWebApps::resourceId(QStringLiteral("rg-web"),
+                                                                               QStringLiteral("app-e2e-web"))
+                                           + "/restart")
+                     .size(),
+                 1);
+    }
+
+    // Saving the settings reloads the vault list; signing out from the account
+    // menu clears it and shows the sign-in panel, and the next start stays signed
+    // out.
+    void settingsSaveReloadsAndSignOutClears()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        const qsizetype listingsBefore = graphListings();
+
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Account"), QAccessible::Button));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Settings..."), QAccessible::MenuItem));
+        QQuickWindow *settings = CorvaneTest::waitForWindow("SettingsWindow");
+        QVERIFY(settings);
+        QVERIFY(CorvaneTest::clickNamed(settings, QStringLiteral("Save"), QAccessible::Button));
+        QTRY_VERIFY(!settings->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(graphListings() > listingsBefore, 20000);
+        QVERIFY(vaultRowsListed(window));
+
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Account"), QAccessible::Button));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Sign out"), QAccessible::MenuItem));
+        QVERIFY(CorvaneTest::waitForAccessible(window, QStringLiteral("Sign in with browser"), QAccessible::Button));
+        QVERIFY(CorvaneTest::accessibleItems(window, QStringLiteral("kv-e2e-dev")).isEmpty());
+        QVERIFY(!Corvane::Desktop::Settings::SettingsStore(settingsFile()).load().useAzureCli);
+    }
+
+    // After every flow: the planted value is nowhere but in the vault. Not in any
+    // file the run left in the home folder (the data folder with its settings,
+    // diagnostics logs and crash reports, the configuration and cache folders),
+    // not in any request the test cloud recorded other than the vault's own
+    // answers, not in the primary selection nor the clipboard.
+    void canaryIsNowhere()
+    {
+        QStringList found;
+        const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+        QDirIterator files(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        int swept = 0;
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            ++swept;
+            if (file.readAll().contains(canary.toUtf8()))
+                found << path;
+        }
+        QVERIFY2(swept > 0, "the run left no file to sweep");
+        QVERIFY(QFile::exists(settingsFile()));
+        for (const auto &request : m_cloud->azure.cloud.journal())
+            if (request.body.contains(canary.toUtf8()) || request.path.contains(canary) || request.query.contains(canary))
+                found << QStringLiteral("a request to ") + request.origin + request.path;
+        if (selectionText("primary").contains(canary))
+            found << QStringLiteral("the primary selection");
+        if (selectionText("clipboard").contains(canary))
+            found << QStringLiteral("the clipboard");
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    CorvaneTest::TemporaryHome home;
+    // The diagnostics log is on for the whole run, so the sweep reads it too.
+    qputenv("CORVANE_DIAGNOSTICS", "yes");
+    CorvaneTest::prepareDesktopProcess();
+    QGuiApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    CorvaneTest::prepareDesktopApplication();
+    EndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "EndToEndTest.moc"
