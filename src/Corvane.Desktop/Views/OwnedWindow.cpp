@@ -4,6 +4,7 @@
 
 #include <Corvane.Core/Error.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Corvane::Desktop::Views {
@@ -39,15 +41,20 @@ QQuickWindow *OwnedWindow::create(QWindow *owner, const QString &file, const QVa
 
 QQuickWindow *OwnedWindow::create(QQmlEngine *engine, const QString &file, const QVariantMap &properties)
 {
+    return create(engine, QUrl(QStringLiteral("qrc:/Corvane/Desktop/") + file), properties);
+}
+
+QQuickWindow *OwnedWindow::create(QQmlEngine *engine, const QUrl &url, const QVariantMap &properties)
+{
     if (!engine)
         throw Core::InvalidOperationException(
             QStringLiteral("The window cannot be shown: its owner was not made by the application's QML engine."));
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Corvane/Desktop/") + file));
+    QQmlComponent component(engine, url);
     std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
     auto *window = qobject_cast<QQuickWindow *>(object.get());
     if (!window)
-        throw Core::InvalidOperationException(
-            QStringLiteral("The window %1 cannot be made: %2").arg(file, component.errorString()));
+        throw Core::InvalidOperationException(QStringLiteral("The window %1 cannot be made: %2")
+                                                  .arg(url.fileName(), component.errorString()));
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
     object.release();
     // Dialogs hold the password boxes (the assistant's key).
@@ -82,7 +89,8 @@ void OwnedWindow::show(QWindow *window, QWindow *owner, Qt::WindowModality modal
     // A window fitted to its content gets its final height only once its wrapped
     // texts are laid out, after it is first shown: it stays centred meanwhile.
     QObject::connect(window, &QWindow::heightChanged, window, [window, guard = QPointer<QWindow>(owner)] {
-        centreOn(window, guard);
+        if (window->minimumSize() == window->maximumSize())
+            centreOn(window, guard);
     });
     skipTaskbar(window);
     window->show();
@@ -99,6 +107,26 @@ void OwnedWindow::centreOn(QWindow *window, const QWindow *owner)
         return;
     window->setPosition(area.x() + (area.width() - window->width()) / 2,
                         area.y() + (area.height() - window->height()) / 2);
+}
+
+void OwnedWindow::Closed::await_suspend(std::coroutine_handle<> handle)
+{
+    auto resumed = std::make_shared<bool>(false);
+    auto resume = [handle, resumed] {
+        if (std::exchange(*resumed, true))
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    };
+    QWindow *closing = window;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(closing, &QWindow::visibleChanged, closing, [resume, connection](bool visible) {
+        if (visible)
+            return;
+        QObject::disconnect(*connection);
+        resume();
+    });
+    // Destroyed without closing: the wait ends rather than never.
+    QObject::connect(closing, &QObject::destroyed, QCoreApplication::instance(), resume);
 }
 
 void OwnedWindow::skipTaskbar(QWindow *window)

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QMetaMethod>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
+#include <QWindow>
+
+#include <coroutine>
 
 class QObject;
 class QQmlEngine;
 class QQuickWindow;
-class QWindow;
 
 namespace Corvane::Desktop::Views {
 
@@ -25,6 +29,8 @@ public:
     static QQuickWindow *create(QWindow *owner, const QString &file, const QVariantMap &properties);
     // The same in the given engine (a window that may have no owner).
     static QQuickWindow *create(QQmlEngine *engine, const QString &file, const QVariantMap &properties);
+    // Any module's QML window, by its full address ("qrc:/CorvaneKeyVault/Views/HistoryWindow.qml").
+    static QQuickWindow *create(QQmlEngine *engine, const QUrl &url, const QVariantMap &properties);
 
     // A window-modal dialog over the owner with the view model as its required
     // property `vm`: the window takes the view model, closes when the view
@@ -42,7 +48,9 @@ public:
 
     // Shows the window as a dialog of the owner: the owner as transient parent,
     // dialog flags, the given modality, centred on the owner (on the screen when
-    // there is no owner), and no taskbar entry.
+    // there is no owner), and no taskbar entry. A window of fixed size fitted to
+    // its content stays centred while its height settles; one the user can
+    // resize stays where the user puts it.
     static void show(QWindow *window, QWindow *owner, Qt::WindowModality modality);
 
     // Places the window's centre on the owner's centre.
@@ -52,6 +60,20 @@ public:
     // it). Works before the window is shown and while it is.
     static void skipTaskbar(QWindow *window);
 
+    // co_await OwnedWindow::closed(window): goes on once the window has closed
+    // (a close hides it) or has been destroyed, at once when it is neither shown
+    // nor alive. It resumes on a queued call, never inside the closing (the
+    // window is still closing then), so the window may be deleted right after.
+    // (The closing signal itself carries a type Qt keeps private.)
+    struct Closed
+    {
+        QPointer<QWindow> window;
+
+        bool await_ready() const noexcept { return !window || !window->isVisible(); }
+        void await_suspend(std::coroutine_handle<> handle);
+        void await_resume() const noexcept {}
+    };
+    static Closed closed(QWindow *window) { return Closed{window}; }
 };
 
 } // namespace Corvane::Desktop::Views

@@ -1,6 +1,7 @@
 #include "HistoryViewModel.h"
 
 #include "../Services/KeyVaultServices.h"
+#include "../Services/PrimarySelection.h"
 
 #include <Corvane.Core/ArgumentException.h>
 #include <Corvane.Core/Async/Spawn.h>
@@ -220,8 +221,14 @@ void HistoryViewModel::onValuesHidden()
 
 void HistoryViewModel::forgetValues()
 {
-    for (const auto &row : m_versions->rowsAs<VersionRowViewModel>())
+    bool held = false;
+    for (const auto &row : m_versions->rowsAs<VersionRowViewModel>()) {
+        held = held || row->hasValue();
         row->forget();
+    }
+    // A value selected with the pointer would stay pasteable after it is gone.
+    if (held)
+        Services::PrimarySelection::clearOwned();
 }
 
 } // namespace CorvaneKeyVault::ViewModels

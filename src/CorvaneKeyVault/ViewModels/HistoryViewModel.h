@@ -104,7 +104,8 @@ public:
     // The window has closed: stop listening to the hub and forget every value.
     // Work under way goes on.
     Q_INVOKABLE void close();
-    // Hides every row and drops its value.
+    // Hides every row and drops its value, and the primary selection this
+    // application owns when a value was held.
     void forgetValues();
 
 Q_SIGNALS:

@@ -4,16 +4,13 @@
 #include <support/Accessibility.h>
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
+#include <support/X11Windows.h>
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <optional>
 
 using Corvane::Desktop::Dialogs::DialogService;
@@ -37,36 +34,6 @@ QQuickItem *part(QQuickWindow *window, const char *name)
 void click(QQuickWindow *window, const char *buttonName)
 {
     QVERIFY(CorvaneTest::clickItem(window, buttonName));
-}
-
-// The window's _NET_WM_STATE atoms, as the X server holds them.
-QStringList netWmState(QWindow *window)
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return {};
-    xcb_connection_t *connection = x11->connection();
-    const char name[] = "_NET_WM_STATE";
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> state(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr), &std::free);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, xcb_window_t(window->winId()), state->atom,
-                                                XCB_ATOM_ATOM, 0, 64),
-                               nullptr),
-        &std::free);
-    QStringList names;
-    if (!reply)
-        return names;
-    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
-    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i) {
-        std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> atomName(
-            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atoms[i]), nullptr), &std::free);
-        if (atomName)
-            names << QString::fromLatin1(xcb_get_atom_name_name(atomName.get()),
-                                         xcb_get_atom_name_name_length(atomName.get()));
-    }
-    return names;
 }
 
 } // namespace
@@ -122,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(window->modality(), Qt::WindowModal);
         QVERIFY(window->flags().testFlag(Qt::Dialog));
         QTRY_COMPARE(window->geometry().center(), m_owner->geometry().center());
-        const QStringList state = netWmState(window);
+        const QStringList state = CorvaneTest::netWmState(window);
         QVERIFY2(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(state.join(u' ')));
         QVERIFY(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")));
 

@@ -1,0 +1,153 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Desktop
+
+// The layout the history, recent-changes and deleted-secrets windows share: 16
+// around everything; at the top a heading over the vault's name, the window's
+// own controls on the right with "Refresh" last, and any notes under them; then
+// the column header, the list filling the rest, and the message lines at the
+// foot. The rows repeat the header's widths (`widths`, -1 for the one column
+// that takes the rest): a fixed cell sets its Layout.preferredWidth and
+// Layout.minimumWidth to `cellWidth(column)`, the rest's cell fills with a
+// minimum of 0. Fixed columns never shrink, as the header's do not.
+Item {
+    id: frame
+
+    required property string heading
+    required property string vaultName
+    required property AsyncRelayCommand refreshCommand
+    // Controls before "Refresh", and the lines under the heading.
+    property alias tools: toolsRow.data
+    property alias notes: notesColumn.data
+    // The lines at the foot (errors, status, summary).
+    property alias messages: messagesColumn.data
+    property list<string> captions
+    property list<int> widths
+    // Between the heading and the controls.
+    property int toolSpacing: 16
+    // Below the top block.
+    property int topGap: 10
+
+    property alias busy: area.busy
+    property alias busyText: area.busyText
+    property alias listName: area.accessibleName
+    property alias model: area.model
+    property alias delegate: area.delegate
+    readonly property alias view: area.view
+
+    // The width of a fixed column; 0 for the column that takes the rest.
+    function cellWidth(column: int): real {
+        return Math.max(frame.widths[column], 0)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 0
+
+        // Layouts stretch by default; only the list takes the height left.
+        ColumnLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            Layout.fillHeight: false
+            Layout.bottomMargin: frame.topGap
+
+            RowLayout {
+                spacing: frame.toolSpacing
+                Layout.fillWidth: true
+
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.alignment: Qt.AlignTop
+
+                    CutLabel {
+                        objectName: "HeadingText"
+                        text: frame.heading
+                        font.pixelSize: 20
+                        font.weight: Font.DemiBold
+                        Layout.fillWidth: true
+                    }
+
+                    CutLabel {
+                        objectName: "VaultText"
+                        text: frame.vaultName
+                        color: Theme.baseMediumColor
+                        Layout.fillWidth: true
+                    }
+                }
+
+                RowLayout {
+                    id: toolsRow
+
+                    spacing: frame.toolSpacing
+                    visible: children.length > 0
+                    Layout.alignment: Qt.AlignTop
+                }
+
+                Button {
+                    objectName: "RefreshButton"
+                    text: "Refresh"
+                    enabled: frame.refreshCommand.canExecute
+                    onClicked: frame.refreshCommand.execute()
+                    Layout.alignment: Qt.AlignTop
+                    Accessible.onPressAction: clicked()
+                }
+            }
+
+            ColumnLayout {
+                id: notesColumn
+
+                spacing: 8
+                visible: children.length > 0
+                Layout.fillWidth: true
+            }
+        }
+
+        RowLayout {
+            objectName: "ColumnHeader"
+            spacing: 12
+            Layout.fillWidth: true
+            Layout.fillHeight: false
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 6
+
+            Repeater {
+                model: frame.captions
+
+                ColumnCaption {
+                    required property string modelData
+                    required property int index
+
+                    text: modelData
+                    elide: Text.ElideRight
+                    Layout.fillWidth: frame.widths[index] < 0
+                    Layout.minimumWidth: frame.cellWidth(index)
+                    Layout.preferredWidth: frame.cellWidth(index)
+                }
+            }
+        }
+
+        ListArea {
+            id: area
+
+            objectName: "ListArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+
+        ColumnLayout {
+            id: messagesColumn
+
+            spacing: 6
+            Layout.fillWidth: true
+            Layout.fillHeight: false
+            Layout.topMargin: 10
+        }
+    }
+}

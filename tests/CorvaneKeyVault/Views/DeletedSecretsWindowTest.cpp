@@ -1,0 +1,176 @@
+#include "KeyVaultWindowBench.h"
+
+#include <Corvane.Core/Async/Spawn.h>
+#include <Corvane.Core/Diagnostics/DiagnosticLog.h>
+#include <CorvaneKeyVault/ViewModels/DeletedSecretsViewModel.h>
+#include <support/Accessibility.h>
+#include <support/Screenshots.h>
+#include <support/Wait.h>
+
+#include <QPointer>
+#include <QQuickItem>
+
+using namespace CorvaneKeyVault::ViewModels;
+using CorvaneKeyVault::Services::KeyVaultServices;
+using Bench = CorvaneTest::KeyVaultWindowBench;
+
+namespace {
+
+const QString longName = QStringLiteral("storage-account-connection-string-for-the-nightly-reporting-export-job");
+
+} // namespace
+
+// The deleted-secrets window of one vault, driven with real clicks over the
+// test cloud.
+class DeletedSecretsWindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::optional<Bench> m_bench;
+    Corvane::Fakes::FakeKeyVault *m_vault = nullptr;
+    int m_reloads = 0;
+    QSharedPointer<DeletedSecretsViewModel> m_vm;
+    QPointer<QQuickWindow> m_window;
+
+    void deleteSecrets(const QStringList &names)
+    {
+        const auto service = CorvaneTest::wait(m_bench->services->getVaultServiceAsync());
+        for (const auto &name : names) {
+            m_vault->setSecret(name, QStringLiteral("value of ") + name);
+            CorvaneTest::wait(
+                service->deleteSecretAsync({KeyVaultServices::toReference(m_bench->hub.info(*m_vault))}, name));
+        }
+    }
+
+    // Opened as the vault editor opens it: shown, then loaded.
+    void open(bool waitForLoad = true)
+    {
+        m_vm = DeletedSecretsViewModel::create(m_bench->hub.info(*m_vault), m_bench->services, [this] { ++m_reloads; });
+        m_bench->windows->showDeleted(m_vm);
+        QVERIFY((m_window = Bench::exposedWindow("DeletedSecretsWindow")));
+        if (!waitForLoad)
+            return;
+        CorvaneTest::wait(m_vm->loadAsync());
+        QVERIFY(Bench::showsRows(m_window, "DeletedRow", m_vm->secrets()->count()));
+    }
+
+    QList<QQuickItem *> rows() const { return Bench::rows(m_window, "DeletedRow"); }
+    QQuickItem *part(const char *name) const { return Bench::part(m_window->contentItem(), name); }
+    QStringList names() const { return Bench::column(m_window, "DeletedRow", "NameText"); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(Corvane::Core::Diagnostics::DiagnosticLog::turnOn()); }
+    void init()
+    {
+        m_bench.emplace();
+        QVERIFY(m_bench->main);
+        m_vault = &m_bench->hub.addVault(QStringLiteral("kv-prod-westeurope"));
+        m_reloads = 0;
+    }
+    void cleanup()
+    {
+        m_vm.reset();
+        m_bench->closeAll();
+        m_vault = nullptr;
+        m_bench.reset();
+    }
+
+    void listsTheDeletedSecretsWithTheirDates()
+    {
+        deleteSecrets({QStringLiteral("db-password"), longName, QStringLiteral("api-key")});
+        open();
+
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "HeadingText"), QStringLiteral("Deleted secrets"));
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
+        QCOMPARE(names(), (QStringList{"api-key", "db-password", longName}));
+        QVERIFY(part("StatusLine")->isVisible());
+        QCOMPARE(part("StatusLine")->property("text").toString(),
+                 QStringLiteral("3 deleted secrets, recoverable until their purge dates."));
+        QVERIFY(!part("ErrorLine")->isVisible());
+
+        // A long name is cut within its column; the dates and the button keep theirs.
+        QQuickItem *longRow = rows().at(2);
+        QQuickItem *name = Bench::part(longRow, "NameText");
+        QVERIFY(name->property("truncated").toBool());
+        QCOMPARE(CorvaneTest::hoverToolTip(m_window, name), longName);
+        QVERIFY(CorvaneTest::pointerAway(m_window));
+        QCOMPARE(Bench::part(longRow, "RecoverButton")->mapToScene({0, 0}).x(),
+                 Bench::part(rows().at(0), "RecoverButton")->mapToScene({0, 0}).x());
+
+        QVERIFY(CorvaneTest::pointerAway(m_window));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("deleted-secrets-window")));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
+    }
+
+    void recoverAsksThenBringsTheSecretBack()
+    {
+        deleteSecrets({QStringLiteral("db-password"), QStringLiteral("api-key")});
+        open();
+        auto &dialogs = *m_bench->hub.dialogs;
+
+        QVERIFY(Bench::click(Bench::part(rows().at(1), "RecoverButton")));
+        QTRY_COMPARE(m_reloads, 1);
+        QCOMPARE(dialogs.lastQuestion(), QStringLiteral("Recover db-password in kv-prod-westeurope?"));
+        QVERIFY(!m_vault->isDeleted(QStringLiteral("db-password")));
+        // The row leaves at once, and the status line names the secret.
+        QTRY_COMPARE(names(), QStringList{"api-key"});
+        QCOMPARE(part("StatusLine")->property("text").toString(),
+                 QStringLiteral("Recovered db-password with all its versions."));
+
+        // A no leaves it deleted.
+        dialogs.answer = false;
+        QVERIFY(Bench::click(Bench::part(rows().at(0), "RecoverButton")));
+        QTRY_COMPARE(dialogs.asked.size(), 2);
+        QTest::qWait(50);
+        QVERIFY(m_vault->isDeleted(QStringLiteral("api-key")));
+        QCOMPARE(names(), QStringList{"api-key"});
+        QCOMPARE(m_reloads, 1);
+    }
+
+    void refreshReadsTheListAgain()
+    {
+        deleteSecrets({QStringLiteral("db-password")});
+        open();
+        deleteSecrets({QStringLiteral("api-key")});
+        QVERIFY(Bench::click(part("RefreshButton")));
+        QTRY_COMPARE(names(), (QStringList{"api-key", "db-password"}));
+    }
+
+    void whileReadingOnlyTheBusyNoteShows()
+    {
+        deleteSecrets({QStringLiteral("db-password")});
+        CorvaneTest::Gate gate;
+        m_bench->hub.gates.append(&gate);
+        open(false);
+        Corvane::Core::Async::spawn(m_vm->loadAsync(), QStringLiteral("test load"));
+        QTRY_COMPARE(gate.waiting(), 1);
+
+        auto *area = part("ListArea");
+        QVERIFY(!area->property("view").value<QQuickItem *>()->isVisible());
+        QCOMPARE(Bench::part(area, "Note")->property("text").toString(),
+                 QStringLiteral("Reading the deleted secrets..."));
+        QVERIFY(Bench::part(area, "Note")->isVisible());
+        QVERIFY(!part("StatusLine")->isVisible());
+        QVERIFY(CorvaneTest::pointerAway(m_window));
+        CORVANE_VERIFY_EMPTY(
+            CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("deleted-secrets-window-busy")));
+
+        gate.open();
+        QTRY_COMPARE(names(), QStringList{"db-password"});
+    }
+
+    void aFailedReadShowsTheErrorLine()
+    {
+        m_vault->setFirewall(true);
+        open();
+        QVERIFY(part("ErrorLine")->isVisible());
+        QCOMPARE(part("ErrorLine")->property("text").toString(), m_vm->error());
+        QVERIFY(!m_vm->error().isEmpty());
+        QVERIFY(CorvaneTest::pointerAway(m_window));
+        CORVANE_VERIFY_EMPTY(
+            CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("deleted-secrets-window-error")));
+    }
+};
+
+CORVANE_DESKTOP_TEST_MAIN(DeletedSecretsWindowTest)
+#include "DeletedSecretsWindowTest.moc"

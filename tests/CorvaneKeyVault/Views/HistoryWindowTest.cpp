@@ -1,0 +1,256 @@
+#include "KeyVaultWindowBench.h"
+
+#include <Corvane.Core/Async/Spawn.h>
+#include <Corvane.Core/Diagnostics/DiagnosticLog.h>
+#include <CorvaneKeyVault/ViewModels/HistoryViewModel.h>
+#include <support/Accessibility.h>
+#include <support/AuditLogs.h>
+#include <support/Screenshots.h>
+#include <support/Wait.h>
+
+#include <QPointer>
+#include <QQuickItem>
+
+using namespace CorvaneKeyVault::ViewModels;
+using CorvaneTest::AuditLogs;
+using Bench = CorvaneTest::KeyVaultWindowBench;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const QString secret = QStringLiteral("db-password");
+const QDateTime base(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+
+} // namespace
+
+// The history window of one secret, driven with real clicks over the test cloud.
+class HistoryWindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::optional<Bench> m_bench;
+    std::optional<AuditLogs> m_audit;
+    Corvane::Fakes::FakeKeyVault *m_vault = nullptr;
+    int m_rollBacks = 0;
+    QSharedPointer<HistoryViewModel> m_vm;
+    QPointer<QQuickWindow> m_window;
+
+    // Four versions: the current one, a disabled one, and two older ones, the
+    // oldest holding the current value again.
+    void addVersions()
+    {
+        m_vault->setSecret(secret, QStringLiteral("Server=sql;Password=one"), {.created = base});
+        m_vault->setSecret(secret, QStringLiteral("Server=sql;Password=two"), {.created = base.addSecs(3600)});
+        m_vault->setSecret(secret, QStringLiteral("gone"), {.enabled = false, .created = base.addSecs(7200)});
+        m_vault->setSecret(secret, QStringLiteral("Server=sql;Password=one"), {.created = base.addSecs(10800)});
+    }
+
+    // Opened as the editor opens it: shown, then loaded.
+    void open(bool waitForLoad = true)
+    {
+        m_vm = HistoryViewModel::create(m_bench->hub.info(*m_vault), secret, m_bench->services,
+                                        [this] { ++m_rollBacks; });
+        m_bench->windows->showHistory(m_vm);
+        QVERIFY((m_window = Bench::exposedWindow("HistoryWindow")));
+        if (!waitForLoad)
+            return;
+        CorvaneTest::wait(m_vm->loadAsync());
+        QVERIFY(Bench::showsRows(m_window, "VersionRow", m_vm->versions()->count()));
+    }
+
+    QList<QQuickItem *> rows() const { return Bench::rows(m_window, "VersionRow"); }
+    QQuickItem *part(const char *name) const { return Bench::part(m_window->contentItem(), name); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(Corvane::Core::Diagnostics::DiagnosticLog::turnOn()); }
+    void init()
+    {
+        m_bench.emplace();
+        QVERIFY(m_bench->main);
+        m_vault = &m_bench->hub.addVault(QStringLiteral("kv-prod-westeurope"));
+        m_audit.emplace(m_bench->hub);
+        m_rollBacks = 0;
+    }
+    void cleanup()
+    {
+        m_vm.reset();
+        m_bench->closeAll();
+        m_audit.reset();
+        m_vault = nullptr;
+        m_bench.reset();
+    }
+
+    void showsEachVersionWithItsLetterAndItsButtons()
+    {
+        addVersions();
+        open();
+
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "HeadingText"), secret);
+        QCOMPARE(Bench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
+        const auto shown = rows();
+        QCOMPARE(shown.size(), 4);
+        const auto versions = m_vm->versions()->rowsAs<VersionRowViewModel>();
+        QStringList letters, tags, rollBacks;
+        for (int i = 0; i < shown.size(); ++i) {
+            QCOMPARE(Bench::textOf(shown[i], "VersionText"), versions[i]->version());
+            letters << Bench::textOf(shown[i], "LetterText");
+            tags << (Bench::shows(shown[i], "CurrentTag") ? "current" : "");
+            rollBacks << (Bench::shows(shown[i], "RollBackButton") ? "Roll back" : "");
+            // A hidden value shows only its letter.
+            QVERIFY(!Bench::shows(shown[i], "ValueText"));
+            QCOMPARE(Bench::textOf(shown[i], "EyeButton"), QStringLiteral("Show"));
+        }
+        QCOMPARE(letters, (QStringList{"A", "off", "B", "A"}));
+        QCOMPARE(tags, (QStringList{"current", "", "", ""}));
+        // Not on the current version, nor on a disabled one.
+        QCOMPARE(rollBacks, (QStringList{"", "", "Roll back", "Roll back"}));
+        QVERIFY(!part("NoteLine")->isVisible());
+        QVERIFY(!part("ErrorLine")->isVisible());
+        QVERIFY(!part("StatusLine")->isVisible());
+
+        // The captions stand over their columns.
+        auto *header = part("ColumnHeader");
+        QVERIFY(header);
+        QCOMPARE(header->childItems().first()->mapToScene({0, 0}).x(),
+                 Bench::part(shown[0], "VersionText")->mapToScene({0, 0}).x());
+    }
+
+    void showAndHideAValueWithItsButton()
+    {
+        addVersions();
+        open();
+        QQuickItem *second = rows().at(2);
+
+        QVERIFY(Bench::click(Bench::part(second, "EyeButton")));
+        QTRY_VERIFY(Bench::shows(second, "ValueText"));
+        QCOMPARE(Bench::textOf(second, "ValueText"), QStringLiteral("Server=sql;Password=two"));
+        QCOMPARE(Bench::textOf(second, "EyeButton"), QStringLiteral("Hide"));
+        // Only in that row.
+        QVERIFY(!Bench::shows(rows().at(0), "ValueText"));
+
+        QVERIFY(Bench::click(Bench::part(second, "EyeButton")));
+        QTRY_VERIFY(!Bench::shows(second, "ValueText"));
+        QCOMPARE(Bench::textOf(second, "EyeButton"), QStringLiteral("Show"));
+
+        // A disabled version's value cannot be read: the row says so instead.
+        QQuickItem *disabled = rows().at(1);
+        QVERIFY(Bench::click(Bench::part(disabled, "EyeButton")));
+        QTRY_VERIFY(Bench::shows(disabled, "UnavailableText"));
+        QCOMPARE(Bench::textOf(disabled, "UnavailableText"), QStringLiteral("Disabled"));
+        QVERIFY(!Bench::shows(disabled, "ValueText"));
+    }
+
+    void rollBackAsksThenWritesTheOldValueAgain()
+    {
+        addVersions();
+        open();
+        auto &dialogs = *m_bench->hub.dialogs;
+
+        QVERIFY(Bench::click(Bench::part(rows().at(2), "RollBackButton")));
+        QTRY_COMPARE(m_rollBacks, 1);
+        QCOMPARE(dialogs.asked.size(), 1);
+        QVERIFY(dialogs.lastQuestion().startsWith(QStringLiteral("Roll back db-password in kv-prod-westeurope")));
+        QCOMPARE(m_vault->latestValue(secret), QStringLiteral("Server=sql;Password=two"));
+        // The reload shows the new version on top, and the status line says what happened.
+        QTRY_COMPARE(rows().size(), 5);
+        QVERIFY(part("StatusLine")->isVisible());
+        QVERIFY(part("StatusLine")->property("text").toString().startsWith(QStringLiteral("Rolled back db-password")));
+
+        // A no writes nothing.
+        dialogs.answer = false;
+        QVERIFY(Bench::click(Bench::part(rows().at(3), "RollBackButton")));
+        QTRY_COMPARE(dialogs.asked.size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(m_vault->versions(secret).size(), 5);
+        QCOMPARE(m_rollBacks, 1);
+    }
+
+    void showWhoReloadsWithTheAuditLogs()
+    {
+        addVersions();
+        m_audit->send(m_bench->hub.info(*m_vault),
+                      json::array({AuditLogs::row(base.addSecs(10810), "ana.lopez@contoso.com", "SecretSet", secret),
+                                   AuditLogs::row(base.addSecs(3610), "deploy-pipeline-westeurope-prod@contoso.com",
+                                                  "SecretSet", secret)}));
+        open();
+        QCOMPARE(Bench::textOf(rows().at(0), "WhoText"), QString());
+
+        auto *showWho = part("ShowWhoSwitch");
+        QVERIFY(Bench::click(showWho));
+        QVERIFY(m_vm->showWho());
+        QTRY_VERIFY(!m_vm->isLoading());
+        QCOMPARE(showWho->property("checked").toBool(), true);
+        QTRY_COMPARE(Bench::textOf(rows().at(0), "WhoText"), QStringLiteral("ana.lopez@contoso.com"));
+        // A caller too long for its column is cut, and whole in its tool tip.
+        QQuickItem *longWho = Bench::part(rows().at(2), "WhoText");
+        QCOMPARE(longWho->property("text").toString(), QStringLiteral("deploy-pipeline-westeurope-prod@contoso.com"));
+        QVERIFY(longWho->property("truncated").toBool());
+
+        QVERIFY(Bench::click(Bench::part(rows().at(2), "EyeButton")));
+        QVERIFY(Bench::click(Bench::part(rows().at(1), "EyeButton")));
+        QTRY_VERIFY(Bench::shows(rows().at(2), "ValueText"));
+        QTRY_VERIFY(Bench::shows(rows().at(1), "UnavailableText"));
+        QVERIFY(CorvaneTest::pointerAway(m_window));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window")));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
+    }
+
+    void whoThatCannotBeKnownShowsTheNote()
+    {
+        addVersions();
+        open();
+        QVERIFY(Bench::click(part("ShowWhoSwitch")));
+        QTRY_VERIFY(!m_vm->isLoading());
+        QTRY_VERIFY(part("NoteLine")->isVisible());
+        QCOMPARE(part("NoteLine")->property("text").toString(), m_vm->note());
+        QVERIFY(!m_vm->note().isEmpty());
+    }
+
+    void refreshReadsTheVersionsAgain()
+    {
+        addVersions();
+        open();
+        m_vault->setSecret(secret, QStringLiteral("five"));
+        QVERIFY(Bench::click(part("RefreshButton")));
+        QTRY_COMPARE(rows().size(), 5);
+    }
+
+    void whileReadingOnlyTheBusyNoteShows()
+    {
+        addVersions();
+        CorvaneTest::Gate gate;
+        m_bench->hub.gates.append(&gate);
+        open(false);
+        Corvane::Core::Async::spawn(m_vm->loadAsync(), QStringLiteral("test load"));
+        QTRY_COMPARE(gate.waiting(), 1);
+
+        auto *area = part("ListArea");
+        auto *list = area->property("view").value<QQuickItem *>();
+        QVERIFY(!list->isVisible());
+        QVERIFY(Bench::part(area, "Note")->isVisible());
+        QCOMPARE(Bench::part(area, "Note")->property("text").toString(),
+                 QStringLiteral("Reading the versions..."));
+        QVERIFY(CorvaneTest::pointerAway(m_window));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window-busy")));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
+
+        gate.open();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(rows().size(), 4);
+    }
+
+    void aFailedReadShowsTheErrorLine()
+    {
+        addVersions();
+        m_vault->setFirewall(true);
+        open();
+        QVERIFY(part("ErrorLine")->isVisible());
+        QCOMPARE(part("ErrorLine")->property("text").toString(), m_vm->error());
+        QVERIFY(rows().isEmpty());
+        QVERIFY(CorvaneTest::pointerAway(m_window));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window-error")));
+    }
+};
+
+CORVANE_DESKTOP_TEST_MAIN(HistoryWindowTest)
+#include "HistoryWindowTest.moc"
