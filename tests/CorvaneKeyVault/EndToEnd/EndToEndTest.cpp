@@ -4,7 +4,11 @@
 
 #include <Corvane.Desktop/Diagnostics/ScreenErrors.h>
 #include <Corvane.Desktop/Settings/SettingsStore.h>
+#include <Corvane.Assistant/AssistantSecrets.h>
+#include <Corvane.Assistant/AssistantSettingsStore.h>
+#include <Corvane.Core/Identity/OsSecretStore.h>
 #include <CorvaneKeyVault/App/App.h>
+#include <fakes/FakeProviders.h>
 #include <fakes/FakeResourceGraph.h>
 #include <support/Accessibility.h>
 #include <fakes/FakeWebApps.h>
@@ -23,6 +27,8 @@
 
 using CorvaneKeyVault::App;
 using Corvane::Desktop::Settings::DesktopSettings;
+using Corvane::Assistant::AssistantProvider;
+using Corvane::Fakes::FakeProviders;
 using Corvane::Fakes::FakeResponse;
 
 namespace {
@@ -30,10 +36,17 @@ namespace {
 // A value that must never leave the vault except where the user asks to see it.
 const QString canary = QStringLiteral("cnry-5e1f0c9a-planted-7d2b");
 
+QString dataFile(const QString &name)
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Corvane/") + name;
+}
+
 QString settingsFile()
 {
-    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Corvane/desktop.json");
+    return dataFile(QStringLiteral("desktop.json"));
 }
+
+const QString assistantKey = QStringLiteral("sk-ant-e2e-0b5d7e");
 
 void writeSettings(const DesktopSettings &settings)
 {
@@ -65,6 +78,7 @@ class EndToEndTest : public QObject
 
     std::optional<CorvaneTest::KeyVaultTestHub> m_cloud;
     std::optional<CorvaneTest::WebApps> m_web;
+    std::optional<FakeProviders> m_providers;
     std::unique_ptr<App> m_app;
     QList<QUrl> m_browsed;
 
@@ -143,6 +157,7 @@ private Q_SLOTS:
         m_cloud->addVault(QStringLiteral("kv-e2e-locked"), QStringLiteral("northeurope")).setFirewall(true);
         m_web.emplace(*m_cloud);
         m_web->apps.add(QStringLiteral("rg-web"), QStringLiteral("app-e2e-web"));
+        m_providers.emplace(m_cloud->azure.cloud);
         qputenv(Corvane::Core::AzureEndpoints::testCloudVariable, m_cloud->azure.cloud.url().toString().toUtf8());
     }
 
@@ -150,6 +165,7 @@ private Q_SLOTS:
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        m_providers.reset();
         m_web.reset();
         m_cloud.reset();
     }
@@ -278,6 +294,55 @@ private Q_SLOTS:
         QVERIFY(!Corvane::Desktop::Settings::SettingsStore(settingsFile()).load().useAzureCli);
     }
 
+    // The assistant, set up with a key in the secret service and the test cloud's
+    // Anthropic origin, answers a question in two rounds: the model asks for the
+    // dev vault's secrets (run: their names go back to it, never a value) and for
+    // an action the app does not offer (not run: the model is told so), then answers.
+    void assistantAnswersThroughTheTestCloud()
+    {
+        Corvane::Core::Identity::OsSecretStore store;
+        Corvane::Assistant::AssistantSecrets secrets(store);
+        secrets.set(AssistantProvider::Anthropic, assistantKey);
+        Corvane::Assistant::AssistantSettingsStore(dataFile(QStringLiteral("assistant.json")))
+            .save({.provider = AssistantProvider::Anthropic,
+                   .endpoint = m_providers->url(FakeProviders::Vendor::Anthropic).toString(),
+                   .model = QStringLiteral("claude-e2e")});
+        m_providers->setKey(FakeProviders::Vendor::Anthropic, assistantKey);
+        std::vector<nlohmann::ordered_json> calls{FakeProviders::anthropicStart()};
+        for (const auto &event : FakeProviders::anthropicToolUse(0, QStringLiteral("toolu_1"), QStringLiteral("list_secrets"),
+                                                                 {QStringLiteral("{\"vault\":\"kv-e2e-dev\"}")}))
+            calls.push_back(event);
+        for (const auto &event : FakeProviders::anthropicToolUse(1, QStringLiteral("toolu_2"), QStringLiteral("purge_vault"),
+                                                                 {QStringLiteral("{\"vault\":\"kv-e2e-dev\"}")}))
+            calls.push_back(event);
+        for (const auto &event : FakeProviders::anthropicEnd())
+            calls.push_back(event);
+        m_providers->scriptAnswer(FakeProviders::Vendor::Anthropic, FakeProviders::anthropicEvents(calls));
+        const QString answer = QStringLiteral("kv-e2e-dev holds three secrets; nothing was purged.");
+        m_providers->scriptAnswer(FakeProviders::Vendor::Anthropic,
+                                  FakeProviders::anthropicEvents(FakeProviders::anthropicText({answer})));
+
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        if (CorvaneTest::accessibleItems(window, QStringLiteral("Question")).isEmpty())
+            QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("AI Assistant")));
+        QQuickItem *question = CorvaneTest::waitForAccessible(window, QStringLiteral("Question"));
+        QVERIFY(question);
+        QTRY_VERIFY(question->isEnabled());
+        QVERIFY(CorvaneTest::typeInto(window, question, QStringLiteral("What does kv-e2e-dev hold?")));
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+
+        QVERIFY(CorvaneTest::waitForAccessible(window, answer));
+        const auto requests = m_providers->answerRequests(FakeProviders::Vendor::Anthropic);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].header("x-api-key"), std::optional<QByteArray>(assistantKey.toUtf8()));
+        const QByteArray results = requests[1].body;
+        QVERIFY2(results.contains("Payments--Token"), results.constData());
+        QVERIFY2(results.contains("There is no action called purge_vault."), results.constData());
+        QVERIFY(!results.contains("dev-api-key"));
+        QVERIFY(secrets.remove(AssistantProvider::Anthropic));
+    }
+
     // After every flow: the planted value is nowhere but in the vault. Not in any
     // file the run left in the home folder (the data folder with its settings,
     // diagnostics logs and crash reports, the configuration and cache folders),
@@ -300,6 +365,8 @@ private Q_SLOTS:
         }
         QVERIFY2(swept > 0, "the run left no file to sweep");
         QVERIFY(QFile::exists(settingsFile()));
+        // The assistant's requests are in the same journal as every other request.
+        QVERIFY(!m_providers->answerRequests(FakeProviders::Vendor::Anthropic).isEmpty());
         for (const auto &request : m_cloud->azure.cloud.journal())
             if (request.body.contains(canary.toUtf8()) || request.path.contains(canary) || request.query.contains(canary))
                 found << QStringLiteral("a request to ") + request.origin + request.path;
