@@ -8,11 +8,15 @@
 #include <Corvane.Assistant/AssistantSettingsStore.h>
 #include <Corvane.Core/Identity/OsSecretStore.h>
 #include <CorvaneKeyVault/App/App.h>
+#include <fakes/FakeCredential.h>
+#include <fakes/FakeLogAnalytics.h>
 #include <fakes/FakeProviders.h>
 #include <fakes/FakeResourceGraph.h>
 #include <support/Accessibility.h>
 #include <fakes/FakeWebApps.h>
 #include <support/KeyVaultTestHub.h>
+#include <support/AuditLogs.h>
+#include <support/Wait.h>
 #include <support/WebApps.h>
 
 #include <QClipboard>
@@ -79,7 +83,10 @@ class EndToEndTest : public QObject
     std::optional<CorvaneTest::KeyVaultTestHub> m_cloud;
     std::optional<CorvaneTest::WebApps> m_web;
     std::optional<FakeProviders> m_providers;
+    // Over the web apps' Resource Manager: the cloud has one for every path.
+    std::optional<Corvane::Fakes::FakeLogAnalytics> m_logs;
     std::unique_ptr<App> m_app;
+    Corvane::Fakes::FakeKeyVault *m_dev = nullptr;
     QList<QUrl> m_browsed;
 
     // Starts the application; its main window once exposed.
@@ -149,6 +156,8 @@ private Q_SLOTS:
 
         m_cloud.emplace();
         auto &dev = m_cloud->addVault(QStringLiteral("kv-e2e-dev"));
+        m_dev = &dev;
+        dev.setSecret(QStringLiteral("Api--Key"), QStringLiteral("dev-api-key-first"));
         dev.setSecret(QStringLiteral("Api--Key"), QStringLiteral("dev-api-key"));
         dev.setSecret(QStringLiteral("Payments--Token"), canary);
         dev.setSecret(QStringLiteral("Db--Password"), QStringLiteral("dev-db-password"));
@@ -158,6 +167,32 @@ private Q_SLOTS:
         m_web.emplace(*m_cloud);
         m_web->apps.add(QStringLiteral("rg-web"), QStringLiteral("app-e2e-web"));
         m_providers.emplace(m_cloud->azure.cloud);
+
+        // The dev vault sends its audit logs to a workspace: who set each secret.
+        m_logs.emplace(m_cloud->azure.cloud, m_web->manager);
+        const Corvane::Vault::VaultInfo devInfo = m_cloud->info(dev);
+        const QString workspace = QStringLiteral("/subscriptions/s1/resourceGroups/rg-logs/providers/"
+                                                 "Microsoft.OperationalInsights/workspaces/logs-e2e");
+        m_logs->addDiagnosticSetting(devInfo.resourceId, QStringLiteral("to-workspace"), {{"workspaceId", workspace}});
+        const QString customer = CorvaneTest::AuditLogs::customerId(devInfo);
+        m_logs->addWorkspace(workspace, customer);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        m_logs->setTable(customer,
+                         Corvane::Fakes::FakeLogAnalytics::columns({QStringLiteral("TimeGenerated"), QStringLiteral("Who"),
+                                                                    QStringLiteral("OperationName"),
+                                                                    QStringLiteral("SecretName")}),
+                         nlohmann::ordered_json::array(
+                             {CorvaneTest::AuditLogs::row(now, QStringLiteral("ana@contoso.com"), QStringLiteral("SecretSet"),
+                                                          QStringLiteral("Db--Password")),
+                              CorvaneTest::AuditLogs::row(now.addSecs(-60), QStringLiteral("ana@contoso.com"),
+                                                          QStringLiteral("SecretSet"), QStringLiteral("Api--Key"))}));
+
+        // A secret deleted before the run, to recover.
+        dev.setSecret(QStringLiteral("Old--Setting"), QStringLiteral("old-setting"));
+        Corvane::Vault::VaultService admin(std::make_shared<Corvane::Fakes::FakeCredential>(), m_cloud->azure.http(),
+                                           m_cloud->azure.endpoints());
+        CorvaneTest::wait(admin.deleteSecretAsync({CorvaneKeyVault::Services::KeyVaultServices::toReference(devInfo)}, QStringLiteral("Old--Setting")));
+        QVERIFY(dev.isDeleted(QStringLiteral("Old--Setting")));
         qputenv(Corvane::Core::AzureEndpoints::testCloudVariable, m_cloud->azure.cloud.url().toString().toUtf8());
     }
 
@@ -166,6 +201,7 @@ private Q_SLOTS:
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         m_providers.reset();
+        m_logs.reset();
         m_web.reset();
         m_cloud.reset();
     }
@@ -208,6 +244,75 @@ private Q_SLOTS:
         QVERIFY(m_browsed.isEmpty());
     }
 
+    // The History button of a secret found in the dev vault opens its versions;
+    // "Show who" names who set it from the vault's audit logs; "Roll back" on the
+    // older version asks, then makes its value the latest again.
+    void historyWithWhoAndRollBack()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Find"), QAccessible::PageTab));
+        QQuickItem *box = CorvaneTest::waitForAccessible(window, QStringLiteral("Find secrets by name"));
+        QVERIFY(CorvaneTest::typeInto(window, box, QStringLiteral("Api--Key")));
+        QTest::keyClick(window, Qt::Key_Return);
+        QQuickItem *results = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets found"), QAccessible::List);
+        QQuickItem *devCell = CorvaneTest::waitForAccessible(results, QStringLiteral("kv-e2e-dev"));
+        QVERIFY(devCell);
+        QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(devCell, QStringLiteral("History"))));
+
+        QQuickWindow *history = CorvaneTest::waitForWindow("HistoryWindow");
+        QVERIFY(history);
+        QVERIFY(CorvaneTest::waitForAccessible(history, QStringLiteral("current")));
+        QVERIFY(CorvaneTest::clickNamed(history, QStringLiteral("Show who")));
+        QVERIFY(CorvaneTest::waitForAccessible(history, QStringLiteral("ana@contoso.com")));
+
+        QVERIFY(CorvaneTest::clickNamed(history, QStringLiteral("Roll back"), QAccessible::Button));
+        QQuickWindow *confirm = CorvaneTest::waitForWindow("ConfirmWindow");
+        QVERIFY(confirm);
+        QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
+        QTRY_COMPARE_WITH_TIMEOUT(m_dev->latestValue(QStringLiteral("Api--Key")),
+                                  std::optional<QString>(QStringLiteral("dev-api-key-first")), 20000);
+        QCOMPARE(m_dev->versions(QStringLiteral("Api--Key")).size(), 3);
+        history->close();
+    }
+
+    // Recent changes of the open vault, from its audit logs: who changed which secret.
+    void recentChanges()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-dev"))));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Vault"), QAccessible::Button));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Recent changes"), QAccessible::MenuItem));
+        QQuickWindow *changes = CorvaneTest::waitForWindow("RecentChangesWindow");
+        QVERIFY(changes);
+        QVERIFY(CorvaneTest::waitForAccessible(changes, QStringLiteral("Db--Password")));
+        QVERIFY(!CorvaneTest::accessibleItems(changes, QStringLiteral("ana@contoso.com")).isEmpty());
+        changes->close();
+    }
+
+    // The open vault's deleted secrets: Recover asks, then brings the secret back.
+    void deletedSecretsAndRecover()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-dev"))));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Vault"), QAccessible::Button));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Deleted secrets"), QAccessible::MenuItem));
+        QQuickWindow *deleted = CorvaneTest::waitForWindow("DeletedSecretsWindow");
+        QVERIFY(deleted);
+        QQuickItem *name = CorvaneTest::waitForAccessible(deleted, QStringLiteral("Old--Setting"));
+        QVERIFY(name);
+        QVERIFY(CorvaneTest::clickOn(deleted, CorvaneTest::besideIn(name, QStringLiteral("Recover"))));
+        QQuickWindow *confirm = CorvaneTest::waitForWindow("ConfirmWindow");
+        QVERIFY(confirm);
+        QVERIFY(CorvaneTest::waitForAccessible(confirm, QStringLiteral("Recover Old--Setting in kv-e2e-dev?")));
+        QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
+        QVERIFY(CorvaneTest::waitForAccessible(deleted, QStringLiteral("Recovered Old--Setting with all its versions.")));
+        QVERIFY(!m_dev->isDeleted(QStringLiteral("Old--Setting")));
+        deleted->close();
+    }
+
     // Find in all vaults from the Vault menu: a name typed and Enter lists the
     // secret in each vault that holds it, and never the refused vault's.
     void findListsASecretInEveryVault()
@@ -219,7 +324,7 @@ private Q_SLOTS:
         QQuickItem *box = CorvaneTest::waitForAccessible(window, QStringLiteral("Find secrets by name"));
         QVERIFY(box);
         QTRY_VERIFY(box->hasActiveFocus());
-        QTest::keyClicks(window, QStringLiteral("api:key"));
+        CorvaneTest::typeText(window, QStringLiteral("api:key"));
         QTest::keyClick(window, Qt::Key_Return);
 
         QQuickItem *results = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets found"), QAccessible::List);
@@ -254,13 +359,11 @@ private Q_SLOTS:
         QVERIFY(CorvaneTest::waitForAccessible(confirm, QStringLiteral("Restart app-e2e-web in production?")));
         QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
 
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [window] {
-                const QString said = resultLine(window);
-                return said.startsWith(QStringLiteral("Restarted app-e2e-web"))
-                    && said.contains(QStringLiteral("Healthy: status 200"));
-            }(),
-            30000);
+        const auto healthy = [window] {
+            const QString said = resultLine(window);
+            return said.startsWith(QStringLiteral("Restarted app-e2e-web")) && said.contains(QStringLiteral("Healthy: status 200"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(healthy(), 30000);
         QCOMPARE(m_cloud->azure.cloud
                      .requests("POST", Corvane::Fakes::FakeWebApps::resourceId(QStringLiteral("rg-web"),
                                                                                QStringLiteral("app-e2e-web"))

@@ -90,6 +90,18 @@ QQuickItem *waitForAccessible(Under *under, const QString &name, std::optional<Q
     return found;
 }
 
+// The item named so in the same row as `cell`: the nearest one under an
+// ancestor of the cell (the row's button beside one of its texts). Null when none.
+inline QQuickItem *besideIn(QQuickItem *cell, const QString &name)
+{
+    for (QQuickItem *at = cell; at; at = at->parentItem()) {
+        const QList<QQuickItem *> found = accessibleItems(at, name);
+        if (!found.isEmpty())
+            return found.first();
+    }
+    return nullptr;
+}
+
 // A real left click in the middle of the item; false when there is no item.
 inline bool clickOn(QQuickWindow *window, QQuickItem *item)
 {
@@ -108,6 +120,14 @@ inline bool clickNamed(QQuickWindow *window, const QString &name, std::optional<
     return clickOn(window, item);
 }
 
+// Types the text into whatever has the keyboard focus, a key for each letter
+// (Qt 6.4's QTest types whole texts into widgets only).
+inline void typeText(QQuickWindow *window, const QString &text)
+{
+    for (const QChar letter : text)
+        QTest::keyClick(window, letter.toLatin1());
+}
+
 // Focuses the text box by a click and types the text into it, after what it held
 // is selected, so the text replaces it.
 inline bool typeInto(QQuickWindow *window, QQuickItem *box, const QString &text)
@@ -115,7 +135,7 @@ inline bool typeInto(QQuickWindow *window, QQuickItem *box, const QString &text)
     if (!clickOn(window, box) || !QTest::qWaitFor([box] { return box->hasActiveFocus(); }, 5000))
         return false;
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(window, text);
+    typeText(window, text);
     return true;
 }
 
