@@ -170,7 +170,7 @@ struct ServedVaults
                     vault.setSecret(QStringLiteral("service-%1--setting-%2").arg(i % 40).arg(i),
                                     QStringLiteral("value-%1-of-%2").arg(i).arg(wanted.name));
                 held->graph->addRow(
-                    {{"id", ("/subscriptions/s1/resourceGroups/rg/providers/Microsoft.KeyVault/vaults/" + wanted.name).toStdString()},
+                    {{"id", "/subscriptions/s1/resourceGroups/rg/providers/Microsoft.KeyVault/vaults/" + wanted.name.toStdString()},
                      {"name", wanted.name.toStdString()},
                      {"type", "microsoft.keyvault/vaults"},
                      {"location", "westeurope"},
