@@ -244,6 +244,27 @@ private Q_SLOTS:
         QVERIFY(m_browsed.isEmpty());
     }
 
+    // Copy beside a secret found in all vaults puts its value on the desktop's
+    // clipboard through the clipboard tool, where another program reads it, and
+    // never on show; the status line says where it came from.
+    void copyAValueToTheClipboard()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Find"), QAccessible::PageTab));
+        QQuickItem *box = CorvaneTest::waitForAccessible(window, QStringLiteral("Find secrets by name"));
+        QVERIFY(CorvaneTest::typeInto(window, box, QStringLiteral("Db--Password")));
+        QTest::keyClick(window, Qt::Key_Return);
+        QQuickItem *results = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets found"), QAccessible::List);
+        QQuickItem *name = CorvaneTest::waitForAccessible(results, QStringLiteral("Db--Password"));
+        QVERIFY(name);
+        QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(name, QStringLiteral("Copy"))));
+        QVERIFY(CorvaneTest::waitForAccessible(
+            window, QStringLiteral("Copied Db--Password from kv-e2e-dev. Clear the clipboard when you are done.")));
+        QTRY_COMPARE(selectionText("clipboard"), QStringLiteral("dev-db-password"));
+        QVERIFY(CorvaneTest::accessibleItems(window, QStringLiteral("dev-db-password")).isEmpty());
+    }
+
     // The History button of a secret found in the dev vault opens its versions;
     // "Show who" names who set it from the vault's audit logs; "Roll back" on the
     // older version asks, then makes its value the latest again.
