@@ -393,9 +393,10 @@ private Q_SLOTS:
                  1);
     }
 
-    // Saving the settings reloads the vault list; signing out from the account
-    // menu clears it and shows the sign-in panel, and the next start stays signed
-    // out.
+    // Saving the settings reloads the vault list. Sign out, while the app signs
+    // in through az login, says how to sign out of the Azure CLI instead; turning
+    // az login off in the settings signs the app out (nobody signed in through the
+    // browser): the vault list is cleared and the sign-in panel shows.
     void settingsSaveReloadsAndSignOutClears()
     {
         QQuickWindow *window = startSignedIn();
@@ -413,9 +414,21 @@ private Q_SLOTS:
 
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Account"), QAccessible::Button));
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Sign out"), QAccessible::MenuItem));
+        QVERIFY(CorvaneTest::waitForAccessible(
+            window, QStringLiteral("Corvane is set to use az login. Run az logout in a terminal to sign out.")));
+        QVERIFY(!CorvaneTest::accessibleItems(window, QStringLiteral("kv-e2e-dev")).isEmpty());
+
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("File"), QAccessible::Button));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Settings..."), QAccessible::MenuItem));
+        settings = CorvaneTest::waitForWindow("SettingsWindow");
+        QVERIFY(settings);
+        QVERIFY(CorvaneTest::clickNamed(settings, QStringLiteral("Use az login"), QAccessible::CheckBox));
+        QVERIFY(CorvaneTest::clickNamed(settings, QStringLiteral("Save"), QAccessible::Button));
+        QTRY_VERIFY(!settings->isVisible());
         QVERIFY(CorvaneTest::waitForAccessible(window, QStringLiteral("Sign in with browser"), QAccessible::Button));
         QVERIFY(CorvaneTest::accessibleItems(window, QStringLiteral("kv-e2e-dev")).isEmpty());
         QVERIFY(!Corvane::Desktop::Settings::SettingsStore(settingsFile()).load().useAzureCli);
+        QVERIFY(m_browsed.isEmpty());
     }
 
     // The assistant, set up with a key in the secret service and the test cloud's
