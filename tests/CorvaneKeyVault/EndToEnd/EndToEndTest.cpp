@@ -6,6 +6,7 @@
 #include <Corvane.Desktop/Settings/SettingsStore.h>
 #include <Corvane.Assistant/AssistantSecrets.h>
 #include <Corvane.Assistant/AssistantSettingsStore.h>
+#include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <Corvane.Core/Identity/OsSecretStore.h>
 #include <CorvaneKeyVault/App/App.h>
 #include <fakes/FakeCredential.h>
@@ -23,6 +24,7 @@
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
 
@@ -226,11 +228,11 @@ private Q_SLOTS:
 
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("File"), QAccessible::Button));
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Settings..."), QAccessible::MenuItem));
-        QQuickWindow *settings = CorvaneTest::waitForWindow("SettingsWindow");
+        QPointer<QQuickWindow> settings = CorvaneTest::waitForWindow("SettingsWindow");
         QVERIFY(settings);
         QVERIFY(CorvaneTest::clickNamed(settings, QStringLiteral("Use az login"), QAccessible::CheckBox));
         QVERIFY(CorvaneTest::clickNamed(settings, QStringLiteral("Save"), QAccessible::Button));
-        QTRY_VERIFY(!settings->isVisible());
+        QTRY_VERIFY(!settings || !settings->isVisible());
 
         QVERIFY(vaultRowsListed(window));
         QVERIFY(CorvaneTest::accessibleItems(window, QStringLiteral("Sign in with browser")).isEmpty());
@@ -281,20 +283,21 @@ private Q_SLOTS:
         QVERIFY(devCell);
         QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(devCell, QStringLiteral("History"))));
 
-        QQuickWindow *history = CorvaneTest::waitForWindow("HistoryWindow");
+        QPointer<QQuickWindow> history = CorvaneTest::waitForWindow("HistoryWindow");
         QVERIFY(history);
-        QVERIFY(CorvaneTest::waitForAccessible(history, QStringLiteral("current")));
+        QVERIFY(CorvaneTest::waitForAccessible(history.data(), QStringLiteral("current")));
         QVERIFY(CorvaneTest::clickNamed(history, QStringLiteral("Show who")));
-        QVERIFY(CorvaneTest::waitForAccessible(history, QStringLiteral("ana@contoso.com")));
+        QVERIFY(CorvaneTest::waitForAccessible(history.data(), QStringLiteral("ana@contoso.com")));
 
         QVERIFY(CorvaneTest::clickNamed(history, QStringLiteral("Roll back"), QAccessible::Button));
-        QQuickWindow *confirm = CorvaneTest::waitForWindow("ConfirmWindow");
+        QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
         QVERIFY(confirm);
         QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
         QTRY_COMPARE_WITH_TIMEOUT(m_dev->latestValue(QStringLiteral("Api--Key")),
                                   std::optional<QString>(QStringLiteral("dev-api-key-first")), 20000);
         QCOMPARE(m_dev->versions(QStringLiteral("Api--Key")).size(), 3);
-        history->close();
+        if (history)
+            history->close();
     }
 
     // Recent changes of the open vault, from its audit logs: who changed which secret.
@@ -305,11 +308,12 @@ private Q_SLOTS:
         QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-dev"))));
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Vault"), QAccessible::Button));
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Recent changes"), QAccessible::MenuItem));
-        QQuickWindow *changes = CorvaneTest::waitForWindow("RecentChangesWindow");
+        QPointer<QQuickWindow> changes = CorvaneTest::waitForWindow("RecentChangesWindow");
         QVERIFY(changes);
-        QVERIFY(CorvaneTest::waitForAccessible(changes, QStringLiteral("Db--Password")));
-        QVERIFY(!CorvaneTest::accessibleItems(changes, QStringLiteral("ana@contoso.com")).isEmpty());
-        changes->close();
+        QVERIFY(CorvaneTest::waitForAccessible(changes.data(), QStringLiteral("Db--Password")));
+        QVERIFY(!CorvaneTest::accessibleItems(changes.data(), QStringLiteral("ana@contoso.com")).isEmpty());
+        if (changes)
+            changes->close();
     }
 
     // The open vault's deleted secrets: Recover asks, then brings the secret back.
@@ -320,18 +324,19 @@ private Q_SLOTS:
         QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-dev"))));
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Vault"), QAccessible::Button));
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Deleted secrets"), QAccessible::MenuItem));
-        QQuickWindow *deleted = CorvaneTest::waitForWindow("DeletedSecretsWindow");
+        QPointer<QQuickWindow> deleted = CorvaneTest::waitForWindow("DeletedSecretsWindow");
         QVERIFY(deleted);
-        QQuickItem *name = CorvaneTest::waitForAccessible(deleted, QStringLiteral("Old--Setting"));
+        QQuickItem *name = CorvaneTest::waitForAccessible(deleted.data(), QStringLiteral("Old--Setting"));
         QVERIFY(name);
         QVERIFY(CorvaneTest::clickOn(deleted, CorvaneTest::besideIn(name, QStringLiteral("Recover"))));
-        QQuickWindow *confirm = CorvaneTest::waitForWindow("ConfirmWindow");
+        QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
         QVERIFY(confirm);
-        QVERIFY(CorvaneTest::waitForAccessible(confirm, QStringLiteral("Recover Old--Setting in kv-e2e-dev?")));
+        QVERIFY(CorvaneTest::waitForAccessible(confirm.data(), QStringLiteral("Recover Old--Setting in kv-e2e-dev?")));
         QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
-        QVERIFY(CorvaneTest::waitForAccessible(deleted, QStringLiteral("Recovered Old--Setting with all its versions.")));
+        QVERIFY(CorvaneTest::waitForAccessible(deleted.data(), QStringLiteral("Recovered Old--Setting with all its versions.")));
         QVERIFY(!m_dev->isDeleted(QStringLiteral("Old--Setting")));
-        deleted->close();
+        if (deleted)
+            deleted->close();
     }
 
     // Find in all vaults from the Vault menu: a name typed and Enter lists the
@@ -375,9 +380,9 @@ private Q_SLOTS:
         QVERIFY(CorvaneTest::waitForAccessible(window, QStringLiteral("app-e2e-web")));
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Restart Production"), QAccessible::Button));
 
-        QQuickWindow *confirm = CorvaneTest::waitForWindow("ConfirmWindow");
+        QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
         QVERIFY(confirm);
-        QVERIFY(CorvaneTest::waitForAccessible(confirm, QStringLiteral("Restart app-e2e-web in production?")));
+        QVERIFY(CorvaneTest::waitForAccessible(confirm.data(), QStringLiteral("Restart app-e2e-web in production?")));
         QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
 
         const auto healthy = [window] {
@@ -405,10 +410,10 @@ private Q_SLOTS:
 
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Account"), QAccessible::Button));
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Settings..."), QAccessible::MenuItem));
-        QQuickWindow *settings = CorvaneTest::waitForWindow("SettingsWindow");
+        QPointer<QQuickWindow> settings = CorvaneTest::waitForWindow("SettingsWindow");
         QVERIFY(settings);
         QVERIFY(CorvaneTest::clickNamed(settings, QStringLiteral("Save"), QAccessible::Button));
-        QTRY_VERIFY(!settings->isVisible());
+        QTRY_VERIFY(!settings || !settings->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(graphListings() > listingsBefore, 20000);
         QVERIFY(vaultRowsListed(window));
 
@@ -424,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(settings);
         QVERIFY(CorvaneTest::clickNamed(settings, QStringLiteral("Use az login"), QAccessible::CheckBox));
         QVERIFY(CorvaneTest::clickNamed(settings, QStringLiteral("Save"), QAccessible::Button));
-        QTRY_VERIFY(!settings->isVisible());
+        QTRY_VERIFY(!settings || !settings->isVisible());
         QVERIFY(CorvaneTest::waitForAccessible(window, QStringLiteral("Sign in with browser"), QAccessible::Button));
         QVERIFY(CorvaneTest::accessibleItems(window, QStringLiteral("kv-e2e-dev")).isEmpty());
         QVERIFY(!Corvane::Desktop::Settings::SettingsStore(settingsFile()).load().useAzureCli);
@@ -502,6 +507,9 @@ private Q_SLOTS:
         }
         QVERIFY2(swept > 0, "the run left no file to sweep");
         QVERIFY(QFile::exists(settingsFile()));
+        // The diagnostics log was on all along, and is among the files swept.
+        const auto log = Corvane::Core::Diagnostics::DiagnosticLog::path();
+        QVERIFY(log && QFile::exists(*log) && log->startsWith(home));
         // The assistant's requests are in the same journal as every other request.
         QVERIFY(!m_providers->answerRequests(FakeProviders::Vendor::Anthropic).isEmpty());
         for (const auto &request : m_cloud->azure.cloud.journal())
