@@ -131,13 +131,6 @@ class EndToEndTest : public QObject
         return m_cloud->azure.cloud.requests("POST", Corvane::Fakes::FakeResourceGraph::path).size();
     }
 
-    // What the app entry's result line says (read out as its name).
-    static QString resultLine(QQuickWindow *window)
-    {
-        auto *line = window->findChild<QQuickItem *>(QStringLiteral("ResultLine"));
-        return line && line->isVisible() ? CorvaneTest::accessibleName(line) : QString();
-    }
-
     QQuickItem *vaultRow(QQuickWindow *window, const QString &name)
     {
         QQuickItem *list = CorvaneTest::waitForAccessible(window, QStringLiteral("Vaults"), QAccessible::List);
@@ -159,7 +152,9 @@ private Q_SLOTS:
         m_cloud.emplace();
         auto &dev = m_cloud->addVault(QStringLiteral("kv-e2e-dev"));
         m_dev = &dev;
-        dev.setSecret(QStringLiteral("Api--Key"), QStringLiteral("dev-api-key-first"));
+        // A day apart: versions made within one second are in no telling order.
+        dev.setSecret(QStringLiteral("Api--Key"), QStringLiteral("dev-api-key-first"),
+                      {.created = QDateTime::currentDateTimeUtc().addDays(-1)});
         dev.setSecret(QStringLiteral("Api--Key"), QStringLiteral("dev-api-key"));
         dev.setSecret(QStringLiteral("Payments--Token"), canary);
         dev.setSecret(QStringLiteral("Db--Password"), QStringLiteral("dev-db-password"));
@@ -293,8 +288,9 @@ private Q_SLOTS:
         QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
         QVERIFY(confirm);
         QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
-        QTRY_COMPARE_WITH_TIMEOUT(m_dev->latestValue(QStringLiteral("Api--Key")),
-                                  std::optional<QString>(QStringLiteral("dev-api-key-first")), 20000);
+        QVERIFY2(QTest::qWaitFor([this] { return m_dev->latestValue(QStringLiteral("Api--Key"))
+                                                  == QStringLiteral("dev-api-key-first"); }, 20000),
+                 qPrintable(CorvaneTest::readOut(history)));
         QCOMPARE(m_dev->versions(QStringLiteral("Api--Key")).size(), 3);
         if (history)
             history->close();
@@ -386,10 +382,9 @@ private Q_SLOTS:
         QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
 
         const auto healthy = [window] {
-            const QString said = resultLine(window);
-            return said.startsWith(QStringLiteral("Restarted app-e2e-web")) && said.contains(QStringLiteral("Healthy: status 200"));
+            return CorvaneTest::readOut(window).contains(QStringLiteral("Restarted app-e2e-web. Healthy: status 200 after"));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(healthy(), 30000);
+        QVERIFY2(QTest::qWaitFor(healthy, 30000), qPrintable(CorvaneTest::readOut(window)));
         QCOMPARE(m_cloud->azure.cloud
                      .requests("POST", Corvane::Fakes::FakeWebApps::resourceId(QStringLiteral("rg-web"),
                                                                                QStringLiteral("app-e2e-web"))
@@ -474,7 +469,8 @@ private Q_SLOTS:
         QVERIFY(CorvaneTest::typeInto(window, question, QStringLiteral("What does kv-e2e-dev hold?")));
         QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
 
-        QVERIFY(CorvaneTest::waitForAccessible(window, answer));
+        QVERIFY2(QTest::qWaitFor([window, answer] { return CorvaneTest::readOut(window).contains(answer); }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
         const auto requests = m_providers->answerRequests(FakeProviders::Vendor::Anthropic);
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].header("x-api-key"), std::optional<QByteArray>(assistantKey.toUtf8()));

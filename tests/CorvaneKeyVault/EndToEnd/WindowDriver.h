@@ -90,6 +90,38 @@ QQuickItem *waitForAccessible(Under *under, const QString &name, std::optional<Q
     return found;
 }
 
+namespace detail {
+
+inline void collectNames(QQuickItem *item, QStringList &names)
+{
+    if (!item->isVisible() || item->opacity() == 0)
+        return;
+    if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item)) {
+        const QString name = face->text(QAccessible::Name);
+        if (!name.isEmpty())
+            names.append(name);
+        // A text area's words are its value, read out when it is focused.
+        if (item->inherits("QQuickTextEdit")) {
+            const QString value = face->text(QAccessible::Value);
+            if (!value.isEmpty() && value != name)
+                names.append(value);
+        }
+    }
+    for (QQuickItem *child : item->childItems())
+        collectNames(child, names);
+}
+
+} // namespace detail
+
+// Everything the window reads out, one name (or a text area's words) a line.
+inline QString readOut(QQuickWindow *window)
+{
+    QStringList names;
+    if (window)
+        detail::collectNames(topItem(window), names);
+    return names.join(QLatin1Char('\n'));
+}
+
 // The item named so in the same row as `cell`: the nearest one under an
 // ancestor of the cell (the row's button beside one of its texts). Null when none.
 inline QQuickItem *besideIn(QQuickItem *cell, const QString &name)
