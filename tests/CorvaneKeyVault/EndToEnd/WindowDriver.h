@@ -100,12 +100,13 @@ inline void collectNames(QQuickItem *item, QStringList &names)
         const QString name = face->text(QAccessible::Name);
         if (!name.isEmpty())
             names.append(name);
-        // A text area's words are its value, read out when it is focused.
-        if (item->inherits("QQuickTextEdit")) {
-            const QString value = face->text(QAccessible::Value);
-            if (!value.isEmpty() && value != name)
-                names.append(value);
-        }
+    }
+    // A read-only text area (an answer, a value) is read out once focused;
+    // Qt 6.4 gives it no name, so its words are taken as shown.
+    if (item->inherits("QQuickTextEdit")) {
+        const QString shown = item->property("text").toString();
+        if (!shown.isEmpty())
+            names.append(shown);
     }
     for (QQuickItem *child : item->childItems())
         collectNames(child, names);
