@@ -17,6 +17,7 @@
 #include <fakes/FakeWebApps.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/AuditLogs.h>
+#include <support/SignedInMain.h>
 #include <support/Wait.h>
 #include <support/WebApps.h>
 
@@ -205,6 +206,17 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // What the flow set going ends first (a reload after a recovery, the
+        // counting of the vaults): a request cut off by the end of the run would
+        // leave its work suspended for good.
+        if (m_app && m_app->mainViewModel()) {
+            const auto quiet = [this] {
+                return CorvaneTest::settled(*m_app->mainViewModel()) && m_cloud->azure.cloud.inFlight() == 0;
+            };
+            QVERIFY(QTest::qWaitFor(quiet, 20000));
+            CorvaneTest::pump(300);
+            QVERIFY(QTest::qWaitFor(quiet, 20000));
+        }
         if (m_app && m_app->mainWindow())
             m_app->mainWindow()->close();
         m_app.reset();
