@@ -168,7 +168,7 @@ Window {
                     checked: window.vm.useAzureCli
                     padding: 0
                     onToggled: window.vm.useAzureCli = checked
-                    Accessible.onPressAction: toggle()
+                    Accessible.onPressAction: { toggle(); toggled(); }
                 }
 
                 Muted {
@@ -188,7 +188,7 @@ Window {
                     checked: window.vm.diagnostics
                     padding: 0
                     onToggled: window.vm.diagnostics = checked
-                    Accessible.onPressAction: toggle()
+                    Accessible.onPressAction: { toggle(); toggled(); }
                 }
 
                 Muted {

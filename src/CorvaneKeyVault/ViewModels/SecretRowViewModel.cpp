@@ -60,7 +60,9 @@ bool SecretRowViewModel::isWarning() const noexcept
 
 void SecretRowViewModel::setView(SecretValueView value)
 {
-    assign(m_view, value, &SecretRowViewModel::viewChanged);
+    const bool masked = value == SecretValueView::Replacing
+                        || (value == SecretValueView::Saving && m_view == SecretValueView::Replacing);
+    assign(m_view, value, &SecretRowViewModel::viewChanged, [&] { m_editorMasked = masked; });
 }
 
 bool SecretRowViewModel::isEditorOpen() const noexcept

@@ -44,6 +44,7 @@ class SecretRowViewModel : public Corvane::Desktop::ViewModels::ViewModelBase,
     Q_PROPERTY(bool isEditing READ isEditing NOTIFY viewChanged)
     Q_PROPERTY(bool isReplacing READ isReplacing NOTIFY viewChanged)
     Q_PROPERTY(bool isEditorOpen READ isEditorOpen NOTIFY viewChanged)
+    Q_PROPERTY(bool isEditorMasked READ isEditorMasked NOTIFY viewChanged)
     Q_PROPERTY(QString eyeText READ eyeText NOTIFY viewChanged)
     Q_PROPERTY(QString value READ value NOTIFY valueChanged)
     Q_PROPERTY(bool hasValue READ hasValue NOTIFY valueChanged)
@@ -95,6 +96,9 @@ public:
     bool isEditing() const noexcept { return m_view == SecretValueView::Editing; }
     bool isReplacing() const noexcept { return m_view == SecretValueView::Replacing; }
     bool isEditorOpen() const noexcept;
+    // The open editor is the masked box: while replacing, and while a
+    // replacement is being saved, so a new value typed unseen stays unseen.
+    bool isEditorMasked() const noexcept { return m_editorMasked; }
     QString eyeText() const;
 
     QString value() const { return textOf(m_value); }
@@ -168,6 +172,7 @@ private:
     std::optional<QString> m_tag;
     std::optional<QString> m_tagTip;
     SecretValueView m_view = SecretValueView::Hidden;
+    bool m_editorMasked = false;
     std::optional<QString> m_value;
     std::optional<QString> m_unavailableText;
     QString m_editText;

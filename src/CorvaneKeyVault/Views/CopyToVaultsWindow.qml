@@ -141,7 +141,7 @@ Window {
                         ToolTip.text: text
                         ToolTip.visible: hovered && implicitWidth > width
                         ToolTip.delay: 500
-                        Accessible.onPressAction: toggle()
+                        Accessible.onPressAction: { toggle(); toggled(); }
                     }
 
                     Label {

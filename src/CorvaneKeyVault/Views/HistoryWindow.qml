@@ -45,7 +45,7 @@ Window {
                 checked: window.vm.showWho
                 onToggled: window.vm.showWho = checked
                 Layout.alignment: Qt.AlignTop
-                Accessible.onPressAction: toggle()
+                Accessible.onPressAction: { toggle(); toggled(); }
             }
         ]
 

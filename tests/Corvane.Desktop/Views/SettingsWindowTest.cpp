@@ -6,6 +6,7 @@
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
@@ -104,6 +105,27 @@ private Q_SLOTS:
         QTest::keyClick(m_window.data(), Qt::Key_Return);
         QTRY_VERIFY(!m_window);
         QCOMPARE(m_store->current().tenantId, u"fabrikam.onmicrosoft.com"_s);
+    }
+
+    // A screen reader (or anything driving the window over AT-SPI) ticks a box
+    // through its press action; the new state must reach the settings like a click.
+    void pressingTheTickBoxesThroughAccessibilitySaves()
+    {
+        QVERIFY(CorvaneTest::accessibilityIsActive());
+        m_store->save(DesktopSettings{{}, {}, false, ThemeChoice::System, false});
+        open();
+        for (const auto name : {u"azureCliBox"_s, u"diagnosticsBox"_s}) {
+            QQuickItem *box = part(m_window, name);
+            QVERIFY2(box, qPrintable(name));
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QVERIFY(box->property("checked").toBool());
+        }
+        clickOn(u"saveButton"_s);
+        QTRY_VERIFY(!m_window);
+        QVERIFY(m_store->current().useAzureCli);
+        QVERIFY(m_store->current().diagnostics);
     }
 
     void cancelAndEscapeKeepTheSettings_data()

@@ -617,6 +617,52 @@ private Q_SLOTS:
         QCOMPARE(db->editText(), QString());
     }
 
+    // A new value typed into the masked box stays masked while it is written and
+    // after a failed write; an edited value stays in the open box.
+    void theEditorKeepsItsBoxWhileSaving_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("replaced, saved") << true << false;
+        QTest::newRow("replaced, refused") << true << true;
+        QTest::newRow("edited, saved") << false << false;
+        QTest::newRow("edited, refused") << false << true;
+    }
+    void theEditorKeepsItsBoxWhileSaving()
+    {
+        QFETCH(bool, replace);
+        QFETCH(bool, fails);
+        CorvaneTest::KeyVaultTestHub hub;
+        auto &vault = hub.addVault(QStringLiteral("kv-dev"));
+        vault.setSecret(QStringLiteral("db"), QStringLiteral("old"));
+        const auto editor = openEditor(hub, vault);
+        const auto db = rowOf(*editor, "db");
+        if (replace)
+            db->replaceCommand()->execute();
+        else
+            CorvaneTest::wait(db->editCommand()->executeAsync());
+        QCOMPARE(db->isEditorMasked(), replace);
+        db->setEditText(QStringLiteral("new"));
+        if (fails)
+            hub.azure.cloud.script("PUT", QStringLiteral("/secrets/db"),
+                                   FakeKeyVault::error(403, QStringLiteral("Forbidden"), QStringLiteral("No.")),
+                                   vault.name());
+        CorvaneTest::Gate gate;
+        const auto release = qScopeGuard([&] { gate.open(); });
+        hub.gates.append(&gate);
+
+        auto saving = db->saveCommand()->executeAsync();
+        QTRY_COMPARE(gate.waiting(), 1);
+        QCOMPARE(db->view(), SecretValueView::Saving);
+        QCOMPARE(db->isEditorMasked(), replace);
+        gate.open();
+        CorvaneTest::wait(std::move(saving));
+
+        QCOMPARE(db->isHidden(), !fails);
+        QCOMPARE(db->isEditorMasked(), replace && fails);
+        QCOMPARE(db->hasError(), fails);
+    }
+
     void aSecretDeletedElsewhereBeforeTheSaveIsNotSaved()
     {
         CorvaneTest::KeyVaultTestHub hub;

@@ -1,0 +1,477 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Desktop
+import CorvaneKeyVault
+
+// One secret of the open vault: its name and tag, a value cell that follows the
+// row's value state (bullets, "Reading...", the value, why it cannot be shown,
+// or the inline editor), the date it was last updated, its buttons, and two
+// menus. Every action is one of the row's commands. The page decides what a
+// double-click does (doubleTapped) and where the focus goes when an editor opens.
+RowFrame {
+    id: row
+
+    required property SecretRowViewModel item
+
+    // A double-click with the left button, at this point of the row.
+    signal doubleTapped(point position)
+
+    // 16 bullets, whatever the length of the value.
+    readonly property string bullets: "\u2022".repeat(16)
+    // An eye, for the button that shows the typed replacement.
+    readonly property string eyeIcon: "M12,5 C7,5 3,8.5 1,12 C3,15.5 7,19 12,19 C17,19 21,15.5 23,12 C21,8.5 17,5 12,5 Z M12,7 C15.5,7 18.5,9.5 20.5,12 C18.5,14.5 15.5,17 12,17 C8.5,17 5.5,14.5 3.5,12 C5.5,9.5 8.5,7 12,7 Z M12,9 A3,3 0 1 1 12,15 A3,3 0 1 1 12,9 Z"
+
+    // Handlers inside a pane sit in its content item: points are mapped from
+    // the scene to the row.
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onDoubleTapped: eventPoint => row.doubleTapped(row.mapFromItem(null, eventPoint.scenePosition))
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => contextMenu.popup(row, row.mapFromItem(null, eventPoint.scenePosition))
+    }
+
+    // A replacement shown while it was typed is masked again for the next one.
+    Connections {
+        target: row.item
+
+        function onViewChanged() {
+            if (!row.item.isEditorMasked)
+                revealButton.checked = false;
+        }
+    }
+
+    RowLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 12
+
+        // The name and its tag
+        RowLayout {
+            objectName: "nameCell"
+            spacing: 0
+            Layout.minimumWidth: 280
+            Layout.preferredWidth: 280
+            Layout.maximumWidth: 280
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 4
+
+            Label {
+                objectName: "nameText"
+                text: row.item.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                Layout.maximumWidth: 200
+                ToolTip.visible: nameHover.hovered
+                ToolTip.text: row.item.name
+                ToolTip.delay: 600
+
+                HoverHandler {
+                    id: nameHover
+                }
+            }
+
+            Tag {
+                objectName: "tag"
+                visible: row.item.hasTag
+                text: row.item.tag
+                kind: row.item.isWarning ? "warn" : ""
+                ToolTip.visible: tagHover.hovered
+                ToolTip.text: row.item.tagTip
+                ToolTip.delay: 600
+
+                HoverHandler {
+                    id: tagHover
+                }
+
+                // The tag, a control, keeps the clicks on it from the row: it
+                // hands the row's two gestures on.
+                TapHandler {
+                    acceptedButtons: Qt.LeftButton
+                    onDoubleTapped: eventPoint => row.doubleTapped(row.mapFromItem(null, eventPoint.scenePosition))
+                }
+
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: eventPoint => contextMenu.popup(row, row.mapFromItem(null, eventPoint.scenePosition))
+                }
+            }
+
+            Item {
+                Layout.fillWidth: true
+            }
+        }
+
+        // The value cell
+        ColumnLayout {
+            spacing: 6
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+
+            Muted {
+                objectName: "bullets"
+                visible: row.item.isHidden
+                text: row.bullets
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+            }
+
+            RowLayout {
+                objectName: "readingLine"
+                visible: row.item.isReading
+                spacing: 10
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+
+                Muted {
+                    text: "Reading..."
+                }
+
+                LinkButton {
+                    objectName: "readingReplaceLink"
+                    text: "Replace without reading"
+                    visible: row.item.editPending
+                    onClicked: row.item.replaceCommand.execute()
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+            }
+
+            ValueText {
+                objectName: "shownValue"
+                visible: row.item.isShown
+                text: row.item.value
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                // The value is read out only once the text itself has the focus.
+                Accessible.name: "Value"
+            }
+
+            Muted {
+                objectName: "unavailableText"
+                visible: row.item.isUnavailable
+                text: row.item.unavailableText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+            }
+
+            ColumnLayout {
+                objectName: "inlineEditor"
+                visible: row.item.isEditorOpen
+                spacing: 6
+                Layout.fillWidth: true
+
+                ScrollView {
+                    objectName: "editScroll"
+                    visible: !row.item.isEditorMasked
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(160, Math.max(32, editBox.implicitHeight))
+                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+                    TextArea {
+                        id: editBox
+
+                        objectName: "editBox"
+                        // Holds the text only while it is the open box, so a
+                        // replacement typed unseen never sits here in the clear.
+                        readonly property bool inUse: row.item.isEditorOpen && !row.item.isEditorMasked
+
+                        text: editBox.inUse ? row.item.editText : ""
+                        font.family: Theme.valueFontFamily
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+                        selectByMouse: true
+                        // A TextArea has no signal for the user's own edits; the row
+                        // ignores a text equal to its own.
+                        onTextChanged: {
+                            if (editBox.inUse)
+                                row.item.editText = text;
+                        }
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Ctrl+Enter saves, Escape cancels"
+                        ToolTip.delay: 600
+                        Accessible.name: "Value"
+                        Keys.onPressed: event => {
+                            if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                    && (event.modifiers & Qt.ControlModifier)) {
+                                row.item.saveCommand.execute();
+                                event.accepted = true;
+                            } else if (event.key === Qt.Key_Escape) {
+                                row.item.cancelCommand.execute();
+                                event.accepted = true;
+                            }
+                        }
+                    }
+                }
+
+                // The password box, its reveal button laid over its right end (a
+                // sibling, so assistive technology reaches the button).
+                Item {
+                    objectName: "passwordCell"
+                    visible: row.item.isEditorMasked
+                    implicitHeight: passwordBox.implicitHeight
+                    Layout.fillWidth: true
+
+                    TextField {
+                        id: passwordBox
+
+                        objectName: "passwordBox"
+                        anchors.fill: parent
+                        rightPadding: revealButton.width + 8
+                        text: row.item.isEditorMasked ? row.item.editText : ""
+                        font.family: Theme.valueFontFamily
+                        echoMode: revealButton.checked ? TextInput.Normal : TextInput.Password
+                        passwordCharacter: "\u2022"
+                        placeholderText: "New value"
+                        onTextEdited: row.item.editText = text
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Enter saves, Escape cancels"
+                        ToolTip.delay: 600
+                        PasswordBoxGuard.name: "New value"
+                        Keys.onPressed: event => {
+                            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                                row.item.saveCommand.execute();
+                                event.accepted = true;
+                            } else if (event.key === Qt.Key_Escape) {
+                                row.item.cancelCommand.execute();
+                                event.accepted = true;
+                            }
+                        }
+                    }
+
+                    IconButton {
+                        id: revealButton
+
+                        objectName: "revealButton"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        flat: true
+                        checkable: true
+                        iconData: row.eyeIcon
+                        text: checked ? "Hide the new value" : "Show the new value"
+                    }
+                }
+
+                RowLayout {
+                    spacing: 10
+
+                    Button {
+                        objectName: "saveButton"
+                        text: "Save"
+                        highlighted: true
+                        leftPadding: 12
+                        rightPadding: 12
+                        topPadding: 4
+                        bottomPadding: 4
+                        enabled: row.item.saveCommand.canExecute
+                        onClicked: row.item.saveCommand.execute()
+                        Accessible.onPressAction: clicked()
+                    }
+
+                    Button {
+                        objectName: "cancelButton"
+                        text: "Cancel"
+                        leftPadding: 12
+                        rightPadding: 12
+                        topPadding: 4
+                        bottomPadding: 4
+                        onClicked: row.item.cancelCommand.execute()
+                        Accessible.onPressAction: clicked()
+                    }
+
+                    LinkButton {
+                        objectName: "editorReplaceLink"
+                        text: "Replace without reading"
+                        visible: row.item.isEditing
+                        Layout.alignment: Qt.AlignVCenter
+                        onClicked: row.item.replaceCommand.execute()
+                    }
+
+                    LinkButton {
+                        objectName: "editInsteadLink"
+                        text: "Edit the current value instead"
+                        visible: row.item.isReplacing
+                        Layout.alignment: Qt.AlignVCenter
+                        onClicked: row.item.editCommand.execute()
+                    }
+                }
+            }
+
+            ErrorLine {
+                objectName: "rowError"
+                visible: row.item.hasError
+                text: row.item.error
+                Layout.fillWidth: true
+            }
+        }
+
+        Muted {
+            objectName: "updatedText"
+            text: row.item.updated
+            Layout.minimumWidth: 96
+            Layout.preferredWidth: 96
+            Layout.maximumWidth: 96
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 4
+        }
+
+        // The button strip
+        Row {
+            spacing: 6
+            Layout.minimumWidth: 242
+            Layout.preferredWidth: 242
+            Layout.maximumWidth: 242
+            Layout.alignment: Qt.AlignTop
+
+            SmallButton {
+                objectName: "eyeButton"
+                text: row.item.eyeText
+                enabled: row.item.toggleValueCommand.canExecute
+                onClicked: row.item.toggleValueCommand.execute()
+                ToolTip.visible: hovered
+                ToolTip.text: "Show or hide the value"
+                ToolTip.delay: 600
+            }
+
+            SmallButton {
+                objectName: "copyButton"
+                text: "Copy"
+                enabled: row.item.copyValueCommand.canExecute
+                onClicked: row.item.copyValueCommand.execute()
+                ToolTip.visible: hovered
+                ToolTip.text: "Copy the value without showing it"
+                ToolTip.delay: 600
+            }
+
+            SmallButton {
+                objectName: "editButton"
+                text: "Edit"
+                enabled: row.item.editCommand.canExecute
+                onClicked: row.item.editCommand.execute()
+                ToolTip.visible: hovered
+                ToolTip.text: "Read the value and edit it. A double-click on the row does the same."
+                ToolTip.delay: 600
+            }
+
+            Button {
+                id: moreButton
+
+                objectName: "moreButton"
+                text: "..."
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 3
+                bottomPadding: 3
+                implicitWidth: 40
+                width: 40
+                onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
+                ToolTip.visible: hovered
+                ToolTip.text: "More: history, copy to other vaults, delete"
+                ToolTip.delay: 600
+                Accessible.name: "More"
+                Accessible.onPressAction: clicked()
+            }
+        }
+    }
+
+    Menu {
+        id: contextMenu
+
+        objectName: "contextMenu"
+
+        SecretMenuItem {
+            text: row.item.eyeText
+            enabled: row.item.toggleValueCommand.canExecute
+            onTriggered: row.item.toggleValueCommand.execute()
+        }
+
+        SecretMenuItem {
+            text: "Copy value"
+            enabled: row.item.copyValueCommand.canExecute
+            onTriggered: row.item.copyValueCommand.execute()
+        }
+
+        SecretMenuItem {
+            text: "Copy name"
+            onTriggered: row.item.copyNameCommand.execute()
+        }
+
+        MenuSeparator {}
+
+        SecretMenuItem {
+            text: "Edit"
+            enabled: row.item.editCommand.canExecute
+            onTriggered: row.item.editCommand.execute()
+        }
+
+        SecretMenuItem {
+            text: "Replace without reading"
+            onTriggered: row.item.replaceCommand.execute()
+        }
+
+        MenuSeparator {}
+
+        SecretMenuItem {
+            text: "History"
+            onTriggered: row.item.showHistoryCommand.execute()
+        }
+
+        SecretMenuItem {
+            text: "Copy to other vaults..."
+            enabled: row.item.copyToVaultsCommand.canExecute
+            onTriggered: row.item.copyToVaultsCommand.execute()
+        }
+
+        MenuSeparator {}
+
+        SecretMenuItem {
+            text: "Delete..."
+            enabled: row.item.deleteCommand.canExecute
+            onTriggered: row.item.deleteCommand.execute()
+        }
+    }
+
+    Menu {
+        id: moreMenu
+
+        objectName: "moreMenu"
+
+        SecretMenuItem {
+            text: "History"
+            onTriggered: row.item.showHistoryCommand.execute()
+        }
+
+        SecretMenuItem {
+            text: "Copy to other vaults..."
+            enabled: row.item.copyToVaultsCommand.canExecute
+            onTriggered: row.item.copyToVaultsCommand.execute()
+        }
+
+        SecretMenuItem {
+            text: "Copy name"
+            onTriggered: row.item.copyNameCommand.execute()
+        }
+
+        SecretMenuItem {
+            text: "Replace without reading"
+            onTriggered: row.item.replaceCommand.execute()
+        }
+
+        MenuSeparator {}
+
+        SecretMenuItem {
+            text: "Delete..."
+            enabled: row.item.deleteCommand.canExecute
+            onTriggered: row.item.deleteCommand.execute()
+        }
+    }
+}
