@@ -53,6 +53,9 @@ App::~App()
         disconnect(m_window, nullptr, this, nullptr);
         delete m_window;
     }
+    // Closed windows delete themselves later; the engine they were made in must
+    // outlive them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool App::start()
@@ -131,10 +134,15 @@ void App::compose()
 
     m_window = createMainWindow();
     centreOnScreen(m_window);
-    // Closed by its close button or "Exit" (minimising keeps it visible).
+    // Closed by its close button or "Exit" (minimising keeps it visible): the
+    // windows it owns close with it, and the run ends.
     connect(m_window, &QWindow::visibleChanged, this, [self](bool visible) {
-        if (self && !visible)
-            Q_EMIT self->finished(0);
+        if (!self || visible)
+            return;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (window->transientParent() == self->m_window && window->isVisible())
+                window->close();
+        Q_EMIT self->finished(0);
     });
     m_window->show();
 

@@ -177,6 +177,9 @@ ApplicationWindow {
         spacing: 0
 
         Item {
+            // A page wider than the room left beside the assistant is cut at
+            // the dock's edge instead of showing through it.
+            clip: true
             Layout.fillWidth: true
             Layout.fillHeight: true
 

@@ -8,7 +8,6 @@
 #include <Corvane.Desktop/Views/PasswordAccessible.h>
 #include <Corvane.Desktop/Views/SettingsWindow.h>
 
-#include <QAccessible>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -21,8 +20,6 @@ using Corvane::Desktop::Views::PasswordAccessible;
 using ViewModels::MainViewModel;
 
 namespace {
-
-constexpr int PasswordEchoMode = 2; // TextInput.Password
 
 enum class Gesture { None, Refresh, ToggleAssistant, Find };
 
@@ -66,18 +63,6 @@ QQuickItem *firstVisibleBox(QQuickItem *under, const QString &name)
     return nullptr;
 }
 
-// The editor's rows make their password boxes long after the window opened, and
-// Qt would give each one an interface that hands out the typed value: every
-// interface made for a box in password mode is ours instead. Installed after
-// Qt Quick's own factory, so it is asked first.
-QAccessibleInterface *passwordBoxes(const QString &, QObject *object)
-{
-    auto *item = qobject_cast<QQuickItem *>(object);
-    if (item && item->inherits("QQuickTextInput") && item->property("echoMode").toInt() == PasswordEchoMode)
-        return new PasswordAccessible(item);
-    return nullptr;
-}
-
 } // namespace
 
 MainWindowHandlers::MainWindowHandlers(QObject *parent)
@@ -102,7 +87,7 @@ void MainWindowHandlers::setWindow(QQuickWindow *window)
         m_window->installEventFilter(this);
         m_window->contentItem()->installEventFilter(this);
         connect(m_window, &QWindow::windowStateChanged, this, &MainWindowHandlers::onWindowStateChanged);
-        QAccessible::installFactory(passwordBoxes);
+        // Boxes made later guard themselves (PasswordBoxGuard).
         PasswordAccessible::protect(m_window);
     }
     Q_EMIT windowChanged();

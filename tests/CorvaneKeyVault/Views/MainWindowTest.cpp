@@ -1,6 +1,5 @@
 #include "support/KeyVaultDesktop.h"
 
-#include <Corvane.Desktop/Views/PasswordAccessible.h>
 #include <CorvaneKeyVault/ViewModels/MainViewModel.h>
 #include <CorvaneKeyVault/ViewModels/SecretRowViewModel.h>
 #include <CorvaneKeyVault/ViewModels/VaultItemViewModel.h>
@@ -9,7 +8,6 @@
 #include <support/Screenshots.h>
 #include <support/SignedInMain.h>
 
-#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -205,6 +203,21 @@ private Q_SLOTS:
         QTRY_VERIFY(part("AssistantDock")->isVisible());
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-assistant")));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
+
+        // Dragging the dock's edge to the left widens it, and the tabs make room.
+        QQuickItem *dock = part("AssistantDock");
+        QQuickItem *tabs = part("Tabs");
+        const qreal dockBefore = dock->width();
+        const qreal tabsBefore = tabs->width();
+        QPoint at = centreOf(part("Handle"));
+        QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, at);
+        for (int step = 0; step < 10; ++step) {
+            at.rx() -= 10;
+            QTest::mouseMove(m_window.get(), at);
+        }
+        QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(dock->width(), dockBefore + 100);
+        QCOMPARE(tabs->width(), tabsBefore - 100);
         click(part("AssistantToggle"));
         QVERIFY(!m_main->showAssistant());
         QTRY_VERIFY(!part("AssistantDock")->isVisible());
@@ -412,26 +425,6 @@ private Q_SLOTS:
         m_window->showNormal();
         QVERIFY(!shown->isShown());
         QCOMPARE(hidden.count(), 1);
-    }
-
-    // A password box that appears later (an editor row replacing a value) tells
-    // assistive technology only its mask, never the typed value.
-    void laterPasswordBoxesShowOnlyTheirMask()
-    {
-        signIn();
-        std::unique_ptr<QQuickItem> box(createFromQml<QQuickItem>(
-            *m_engine, "import QtQuick\nimport QtQuick.Controls\n"
-                       "TextField { echoMode: TextInput.Password; text: \"typed-s3cret\"\n"
-                       "    readonly property string accessibleName: \"New value\" }"));
-        QVERIFY(box);
-        box->setParentItem(part("VaultPane"));
-        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box.get());
-        QVERIFY(dynamic_cast<Corvane::Desktop::Views::PasswordAccessible *>(face));
-        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("New value"));
-        QCOMPARE(face->text(QAccessible::Value), box->property("displayText").toString());
-        QVERIFY(!face->text(QAccessible::Value).contains(QStringLiteral("s3cret")));
-        QVERIFY(!face->text(QAccessible::Name).contains(QStringLiteral("s3cret")));
-        QVERIFY(face->state().passwordEdit);
     }
 
     void menuOpensSettingsAboutAndExits()

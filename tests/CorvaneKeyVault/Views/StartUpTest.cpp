@@ -2,6 +2,7 @@
 
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <Corvane.Desktop/Diagnostics/CrashHandler.h>
+#include <Corvane.Desktop/Dialogs/AboutWindow.h>
 #include <Corvane.Desktop/Diagnostics/ScreenErrors.h>
 #include <Corvane.Desktop/Settings/SettingsStore.h>
 #include <Corvane.Desktop/ViewModels/CrashViewModel.h>
@@ -16,6 +17,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QQuickItem>
 #include <QScreen>
 #include <QSignalSpy>
@@ -157,9 +159,14 @@ private Q_SLOTS:
         QSignalSpy finished(&app, &App::finished);
         QVERIFY(app.start());
         QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+        // A window it owns closes with it.
+        QPointer<QQuickWindow> about = Corvane::Desktop::Dialogs::AboutWindow::show(
+            app.mainWindow(), QStringLiteral("Corvane Key Vault"), QStringLiteral("A note."));
+        QVERIFY(about->isVisible());
         app.mainWindow()->close();
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toInt(), 0);
+        QTRY_VERIFY(!about);
     }
 
     // What stops the start is shown in the crash window; closing it ends the run.
