@@ -159,7 +159,12 @@ private Q_SLOTS:
         dev.setSecret(QStringLiteral("Api--Key"), QStringLiteral("dev-api-key"));
         dev.setSecret(QStringLiteral("Payments--Token"), canary);
         dev.setSecret(QStringLiteral("Db--Password"), QStringLiteral("dev-db-password"));
-        m_cloud->addVault(QStringLiteral("kv-e2e-prod")).setSecret(QStringLiteral("Api--Key"), QStringLiteral("prod-api-key"));
+        auto &prod = m_cloud->addVault(QStringLiteral("kv-e2e-prod"));
+        prod.setSecret(QStringLiteral("Api--Key"), QStringLiteral("prod-api-key"));
+        // One value switched off, one the signed-in user may not read.
+        prod.setSecret(QStringLiteral("Legacy--Key"), QStringLiteral("prod-legacy-key"), {.enabled = false});
+        prod.setSecret(QStringLiteral("Payroll--Key"), QStringLiteral("prod-payroll-key"));
+        prod.forbid(QStringLiteral("Payroll--Key"));
         // Its firewall refuses every request: it is listed, its secrets are not.
         m_cloud->addVault(QStringLiteral("kv-e2e-locked"), QStringLiteral("northeurope")).setFirewall(true);
         m_web.emplace(*m_cloud);
@@ -246,11 +251,68 @@ private Q_SLOTS:
         QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-dev"))),
                  QStringLiteral("West Europe · 3 secrets"));
         QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-prod"))),
-                 QStringLiteral("West Europe · 1 secret"));
+                 QStringLiteral("West Europe · 3 secrets"));
         // Refused: the region alone, no count.
         QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-locked"))),
                  QStringLiteral("North Europe"));
         QVERIFY(m_browsed.isEmpty());
+    }
+
+    // In the open vault, Show beside one secret reads and shows that value only;
+    // "Show values" reads the rest in one go, a disabled value and one the user
+    // may not read shown as such. Turning it off hides every value again, and the
+    // primary selection no longer holds a value selected while it was shown.
+    void revealOneValueAndShowValues()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-prod"))));
+        QQuickItem *rows = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
+        QVERIFY(rows);
+        QQuickItem *apiName = CorvaneTest::waitForAccessible(rows, QStringLiteral("Api--Key"));
+        QVERIFY(apiName);
+        QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(apiName, QStringLiteral("Show"))));
+        QVERIFY2(QTest::qWaitFor([window] { return CorvaneTest::readOut(window).contains(QStringLiteral("prod-api-key")); }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
+        QVERIFY(!CorvaneTest::readOut(window).contains(QStringLiteral("prod-legacy-key")));
+        QVERIFY(CorvaneTest::besideIn(apiName, QStringLiteral("Hide")));
+
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Show values")));
+        QVERIFY(CorvaneTest::waitForAccessible(rows, QStringLiteral("Disabled")));
+        QVERIFY(CorvaneTest::waitForAccessible(rows, QStringLiteral("Not readable with your access")));
+        const QString shown = CorvaneTest::readOut(window);
+        QVERIFY(!shown.contains(QStringLiteral("prod-legacy-key")));
+        QVERIFY(!shown.contains(QStringLiteral("prod-payroll-key")));
+
+        // A shown value selected with the keyboard goes to the primary selection.
+        QQuickItem *value = CorvaneTest::besideIn(apiName, QStringLiteral("Value"));
+        QVERIFY(value);
+        QVERIFY(CorvaneTest::clickOn(window, value));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(selectionText("primary"), QStringLiteral("prod-api-key"));
+
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Show values")));
+        QTRY_VERIFY(!CorvaneTest::readOut(window).contains(QStringLiteral("prod-api-key")));
+        QTRY_VERIFY(!selectionText("primary").contains(QStringLiteral("prod-api-key")));
+    }
+
+    // Copy in the open vault puts the value on the desktop clipboard without
+    // showing it; "Clear clipboard" empties the clipboard again.
+    void copyAValueAndClearTheClipboard()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-dev"))));
+        QQuickItem *rows = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
+        QVERIFY(rows);
+        QQuickItem *name = CorvaneTest::waitForAccessible(rows, QStringLiteral("Payments--Token"));
+        QVERIFY(name);
+        QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(name, QStringLiteral("Copy"))));
+        // Where the user asked for it, the planted value is allowed.
+        QTRY_COMPARE(selectionText("clipboard"), canary);
+        QVERIFY(!CorvaneTest::readOut(window).contains(canary));
+        QVERIFY2(CorvaneTest::clickNamed(window, QStringLiteral("Clear clipboard")), qPrintable(CorvaneTest::readOut(window)));
+        QTRY_VERIFY(!selectionText("clipboard").contains(canary));
     }
 
     // Copy beside a secret found in all vaults puts its value on the desktop's
