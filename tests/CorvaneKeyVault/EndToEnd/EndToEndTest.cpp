@@ -61,13 +61,17 @@ void writeSettings(const DesktopSettings &settings)
 }
 
 // What the display's clipboard or primary selection holds, read by the X tool a
-// user's other programs would read it with; empty when it holds nothing.
+// user's other programs would read it with; empty when it holds nothing. The
+// events go on meanwhile: when this process owns the selection, it answers it.
 QString selectionText(const char *selection)
 {
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QLatin1String(selection)});
-    if (!xclip.waitForFinished(5000))
+    if (!QTest::qWaitFor([&xclip] { return xclip.state() == QProcess::NotRunning; }, 5000)) {
+        xclip.kill();
+        xclip.waitForFinished(1000);
         return QStringLiteral("(xclip did not answer)");
+    }
     return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
