@@ -94,6 +94,7 @@ class EndToEndTest : public QObject
     std::optional<Corvane::Fakes::FakeLogAnalytics> m_logs;
     std::unique_ptr<App> m_app;
     Corvane::Fakes::FakeKeyVault *m_dev = nullptr;
+    Corvane::Fakes::FakeKeyVault *m_prod = nullptr;
     QList<QUrl> m_browsed;
 
     // Starts the application; its main window once exposed.
@@ -164,6 +165,7 @@ private Q_SLOTS:
         dev.setSecret(QStringLiteral("Payments--Token"), canary);
         dev.setSecret(QStringLiteral("Db--Password"), QStringLiteral("dev-db-password"));
         auto &prod = m_cloud->addVault(QStringLiteral("kv-e2e-prod"));
+        m_prod = &prod;
         prod.setSecret(QStringLiteral("Api--Key"), QStringLiteral("prod-api-key"));
         // One value switched off, one the signed-in user may not read.
         prod.setSecret(QStringLiteral("Legacy--Key"), QStringLiteral("prod-legacy-key"), {.enabled = false});
@@ -317,6 +319,33 @@ private Q_SLOTS:
         QVERIFY(!CorvaneTest::readOut(window).contains(canary));
         QVERIFY2(CorvaneTest::clickNamed(window, QStringLiteral("Clear clipboard")), qPrintable(CorvaneTest::readOut(window)));
         QTRY_VERIFY(!selectionText("clipboard").contains(canary));
+    }
+
+    // Delete from a secret's context menu asks, then deletes it and offers Undo,
+    // which recovers it with its versions.
+    void deleteAndUndo()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-prod"))));
+        QQuickItem *rows = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
+        QVERIFY(rows);
+        QQuickItem *name = CorvaneTest::waitForAccessible(rows, QStringLiteral("Legacy--Key"));
+        QVERIFY(name);
+        QTest::mouseClick(window, Qt::RightButton, {}, name->mapToScene(name->boundingRect().center()).toPoint());
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Delete..."), QAccessible::MenuItem));
+        QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
+        QVERIFY(confirm);
+        QVERIFY(CorvaneTest::waitForAccessible(confirm.data(), QStringLiteral("Delete Legacy--Key from kv-e2e-prod?")));
+        QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
+        QTRY_VERIFY_WITH_TIMEOUT(m_prod->isDeleted(QStringLiteral("Legacy--Key")), 20000);
+        QTRY_VERIFY(CorvaneTest::accessibleItems(rows, QStringLiteral("Legacy--Key")).isEmpty());
+        QVERIFY2(QTest::qWaitFor([window] { return CorvaneTest::readOut(window).contains(QStringLiteral("Deleted Legacy--Key.")); }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
+
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Undo")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_prod->isDeleted(QStringLiteral("Legacy--Key")), 20000);
+        QVERIFY(CorvaneTest::waitForAccessible(rows, QStringLiteral("Legacy--Key")));
     }
 
     // Copy beside a secret found in all vaults puts its value on the desktop's
