@@ -166,7 +166,7 @@ private Q_SLOTS:
         dev.setSecret(QStringLiteral("Db--Password"), QStringLiteral("dev-db-password"));
         auto &prod = m_cloud->addVault(QStringLiteral("kv-e2e-prod"));
         m_prod = &prod;
-        prod.setSecret(QStringLiteral("Api--Key"), QStringLiteral("prod-api-key"));
+        prod.setSecret(QStringLiteral("Api--Key"), QStringLiteral("prod-api-key"), {.contentType = QStringLiteral("text/plain")});
         // One value switched off, one the signed-in user may not read.
         prod.setSecret(QStringLiteral("Legacy--Key"), QStringLiteral("prod-legacy-key"), {.enabled = false});
         prod.setSecret(QStringLiteral("Payroll--Key"), QStringLiteral("prod-payroll-key"));
@@ -319,6 +319,53 @@ private Q_SLOTS:
         QVERIFY(!CorvaneTest::readOut(window).contains(canary));
         QVERIFY2(CorvaneTest::clickNamed(window, QStringLiteral("Clear clipboard")), qPrintable(CorvaneTest::readOut(window)));
         QTRY_VERIFY(!selectionText("clipboard").contains(canary));
+    }
+
+    // Edit reads the value into the row's box; Ctrl+Enter asks, then saves a new
+    // version with the same content type. Saved again unchanged, the vault
+    // already holds it and nothing is written.
+    void editAndSaveKeepingTheContentType()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-prod"))));
+        QQuickItem *rows = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
+        QVERIFY(rows);
+        QQuickItem *name = CorvaneTest::waitForAccessible(rows, QStringLiteral("Api--Key"));
+        QVERIFY(name);
+        const auto save = [&](const std::optional<QString> &typed) {
+            QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(name, QStringLiteral("Edit"))));
+            QQuickItem *box = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                for (QQuickItem *item : CorvaneTest::accessibleItems(rows, QStringLiteral("Value")))
+                    if (item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool())
+                        box = item;
+                return box && box->property("text").toString() == m_prod->latestValue(QStringLiteral("Api--Key"));
+            }, 20000));
+            if (typed)
+                QVERIFY(CorvaneTest::typeInto(window, box, *typed));
+            else
+                QVERIFY(CorvaneTest::clickOn(window, box));
+            QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+            QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
+            QVERIFY(confirm);
+            QVERIFY(CorvaneTest::waitForAccessible(confirm.data(), QStringLiteral("Save Api--Key in kv-e2e-prod?")));
+            QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
+        };
+        save(QStringLiteral("prod-api-key-2"));
+        QVERIFY2(QTest::qWaitFor([window] { return CorvaneTest::readOut(window).contains(QStringLiteral("Saved Api--Key as a new version.")); }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
+        QCOMPARE(m_prod->latestValue(QStringLiteral("Api--Key")), std::optional<QString>(QStringLiteral("prod-api-key-2")));
+        const auto puts = m_cloud->azure.cloud.requests("PUT", QStringLiteral("/secrets/{name}"), QStringLiteral("kv-e2e-prod"));
+        QVERIFY(!puts.isEmpty());
+        QCOMPARE(QString::fromStdString(puts.last().json().value("contentType", std::string())), QStringLiteral("text/plain"));
+        const int versions = m_prod->versions(QStringLiteral("Api--Key")).size();
+
+        save(std::nullopt);
+        QVERIFY2(QTest::qWaitFor([window] { return CorvaneTest::readOut(window).contains(
+                                                QStringLiteral("Api--Key already holds this value. Nothing was written.")); }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
+        QCOMPARE(m_prod->versions(QStringLiteral("Api--Key")).size(), versions);
     }
 
     // Delete from a secret's context menu asks, then deletes it and offers Undo,
