@@ -107,9 +107,9 @@ class EndToEndTest : public QObject
     }
 
     // Started with the remembered az login, its vault list read and counted.
-    QQuickWindow *startSignedIn()
+    QQuickWindow *startSignedIn(std::optional<QString> rulesFile = std::nullopt)
     {
-        writeSettings({.useAzureCli = true});
+        writeSettings({.rulesFile = rulesFile, .useAzureCli = true});
         QQuickWindow *window = startApp();
         if (!window || !vaultRowsListed(window))
             return nullptr;
@@ -323,10 +323,16 @@ private Q_SLOTS:
 
     // Edit reads the value into the row's box; Ctrl+Enter asks, then saves a new
     // version with the same content type. Saved again unchanged, the vault
-    // already holds it and nothing is written.
+    // already holds it and nothing is written. A value the rules file does not
+    // allow is refused before anything is asked or written.
     void editAndSaveKeepingTheContentType()
     {
-        QQuickWindow *window = startSignedIn();
+        const QString rules = dataFile(QStringLiteral("corvane.json"));
+        QFile rulesFile(rules);
+        QVERIFY(rulesFile.open(QIODevice::WriteOnly));
+        rulesFile.write("{\"vault\": {\"secrets\": {\"Api--Key\": {\"allowed\": [\"prod-api-key\", \"prod-api-key-2\"]}}}}");
+        rulesFile.close();
+        QQuickWindow *window = startSignedIn(rules);
         QVERIFY(window);
         QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-prod"))));
         QQuickItem *rows = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
@@ -366,6 +372,23 @@ private Q_SLOTS:
                                                 QStringLiteral("Api--Key already holds this value. Nothing was written.")); }, 20000),
                  qPrintable(CorvaneTest::readOut(window)));
         QCOMPARE(m_prod->versions(QStringLiteral("Api--Key")).size(), versions);
+
+        QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(name, QStringLiteral("Edit"))));
+        QQuickItem *box = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QQuickItem *item : CorvaneTest::accessibleItems(rows, QStringLiteral("Value")))
+                if (item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool())
+                    box = item;
+            return box != nullptr;
+        }, 20000));
+        QTRY_VERIFY(!box->property("text").toString().isEmpty());
+        QVERIFY(CorvaneTest::typeInto(window, box, QStringLiteral("not-allowed")));
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([window] { return CorvaneTest::readOut(window).contains(QStringLiteral("Nothing was changed.")); }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
+        QVERIFY(!CorvaneTest::waitForWindow("ConfirmWindow", 500));
+        QCOMPARE(m_prod->versions(QStringLiteral("Api--Key")).size(), versions);
+        QTest::keyClick(window, Qt::Key_Escape);
     }
 
     // Delete from a secret's context menu asks, then deletes it and offers Undo,
