@@ -4,6 +4,8 @@
 //   corvane-minimal-window         shows the window until it is ended
 //   corvane-minimal-window --rss   prints its resident memory (kB) once the window
 //                                  is exposed, then quits
+#include "ResidentMemory.h"
+
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -13,21 +15,6 @@
 #include <QTimer>
 
 #include <cstdio>
-
-namespace {
-
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

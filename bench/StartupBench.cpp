@@ -23,6 +23,8 @@
 #include <fakes/FakeKeyVault.h>
 #include <fakes/FakeResourceGraph.h>
 
+#include "ResidentMemory.h"
+
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -63,17 +65,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 // A home of its own for each run, so no run finds what another left.

@@ -137,6 +137,59 @@ class EndToEndTest : public QObject
         return m_cloud->azure.cloud.requests("POST", Corvane::Fakes::FakeResourceGraph::path).size();
     }
 
+    // Opens the vault by a click on its row; the list of its secrets, once shown.
+    QQuickItem *openVault(QQuickWindow *window, const QString &name)
+    {
+        if (!CorvaneTest::clickOn(window, vaultRow(window, name)))
+            return nullptr;
+        return CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
+    }
+
+    // Searches every vault on the Find tab with the text and Enter; the result list.
+    static QQuickItem *findSecrets(QQuickWindow *window, const QString &text)
+    {
+        if (!CorvaneTest::clickNamed(window, QStringLiteral("Find"), QAccessible::PageTab))
+            return nullptr;
+        QQuickItem *box = CorvaneTest::waitForAccessible(window, QStringLiteral("Find secrets by name"));
+        if (!CorvaneTest::typeInto(window, box, text))
+            return nullptr;
+        QTest::keyClick(window, Qt::Key_Return);
+        return CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets found"), QAccessible::List);
+    }
+
+    // The open vault's window of that menu entry of the Vault menu.
+    static QPointer<QQuickWindow> openFromVaultMenu(QQuickWindow *window, const QString &entry, const char *windowName)
+    {
+        if (!CorvaneTest::clickNamed(window, QStringLiteral("Vault"), QAccessible::Button)
+            || !CorvaneTest::clickNamed(window, entry, QAccessible::MenuItem))
+            return nullptr;
+        return CorvaneTest::waitForWindow(windowName);
+    }
+
+    // Answers Yes in the confirmation (that asks the question, when given); false
+    // when none came.
+    static bool answerYes(const std::optional<QString> &question = std::nullopt)
+    {
+        QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
+        return confirm && (!question || CorvaneTest::waitForAccessible(confirm.data(), *question))
+            && CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button);
+    }
+
+    // The row's open edit box, once there is one.
+    static QQuickItem *editBox(QQuickItem *rows)
+    {
+        QQuickItem *box = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                for (QQuickItem *item : CorvaneTest::accessibleItems(rows, QStringLiteral("Value")))
+                    if (item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool())
+                        box = item;
+                return box != nullptr;
+            },
+            20000);
+        return box;
+    }
+
     QQuickItem *vaultRow(QQuickWindow *window, const QString &name)
     {
         QQuickItem *list = CorvaneTest::waitForAccessible(window, QStringLiteral("Vaults"), QAccessible::List);
@@ -272,8 +325,7 @@ private Q_SLOTS:
     {
         QQuickWindow *window = startSignedIn();
         QVERIFY(window);
-        QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-prod"))));
-        QQuickItem *rows = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
+        QQuickItem *rows = openVault(window, QStringLiteral("kv-e2e-prod"));
         QVERIFY(rows);
         QQuickItem *apiName = CorvaneTest::waitForAccessible(rows, QStringLiteral("Api--Key"));
         QVERIFY(apiName);
@@ -308,8 +360,7 @@ private Q_SLOTS:
     {
         QQuickWindow *window = startSignedIn();
         QVERIFY(window);
-        QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-dev"))));
-        QQuickItem *rows = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
+        QQuickItem *rows = openVault(window, QStringLiteral("kv-e2e-dev"));
         QVERIFY(rows);
         QQuickItem *name = CorvaneTest::waitForAccessible(rows, QStringLiteral("Payments--Token"));
         QVERIFY(name);
@@ -334,29 +385,21 @@ private Q_SLOTS:
         rulesFile.close();
         QQuickWindow *window = startSignedIn(rules);
         QVERIFY(window);
-        QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-prod"))));
-        QQuickItem *rows = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
+        QQuickItem *rows = openVault(window, QStringLiteral("kv-e2e-prod"));
         QVERIFY(rows);
         QQuickItem *name = CorvaneTest::waitForAccessible(rows, QStringLiteral("Api--Key"));
         QVERIFY(name);
         const auto save = [&](const std::optional<QString> &typed) {
             QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(name, QStringLiteral("Edit"))));
-            QQuickItem *box = nullptr;
-            QVERIFY(QTest::qWaitFor([&] {
-                for (QQuickItem *item : CorvaneTest::accessibleItems(rows, QStringLiteral("Value")))
-                    if (item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool())
-                        box = item;
-                return box && box->property("text").toString() == m_prod->latestValue(QStringLiteral("Api--Key"));
-            }, 20000));
+            QQuickItem *box = editBox(rows);
+            QVERIFY(box);
+            QTRY_COMPARE(box->property("text").toString(), m_prod->latestValue(QStringLiteral("Api--Key")).value_or(QString()));
             if (typed)
                 QVERIFY(CorvaneTest::typeInto(window, box, *typed));
             else
                 QVERIFY(CorvaneTest::clickOn(window, box));
             QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
-            QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
-            QVERIFY(confirm);
-            QVERIFY(CorvaneTest::waitForAccessible(confirm.data(), QStringLiteral("Save Api--Key in kv-e2e-prod?")));
-            QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
+            QVERIFY(answerYes(QStringLiteral("Save Api--Key in kv-e2e-prod?")));
         };
         save(QStringLiteral("prod-api-key-2"));
         QVERIFY2(QTest::qWaitFor([window] { return CorvaneTest::readOut(window).contains(QStringLiteral("Saved Api--Key as a new version.")); }, 20000),
@@ -374,13 +417,8 @@ private Q_SLOTS:
         QCOMPARE(m_prod->versions(QStringLiteral("Api--Key")).size(), versions);
 
         QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(name, QStringLiteral("Edit"))));
-        QQuickItem *box = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (QQuickItem *item : CorvaneTest::accessibleItems(rows, QStringLiteral("Value")))
-                if (item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool())
-                    box = item;
-            return box != nullptr;
-        }, 20000));
+        QQuickItem *box = editBox(rows);
+        QVERIFY(box);
         QTRY_VERIFY(!box->property("text").toString().isEmpty());
         QVERIFY(CorvaneTest::typeInto(window, box, QStringLiteral("not-allowed")));
         QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
@@ -397,17 +435,13 @@ private Q_SLOTS:
     {
         QQuickWindow *window = startSignedIn();
         QVERIFY(window);
-        QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-prod"))));
-        QQuickItem *rows = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
+        QQuickItem *rows = openVault(window, QStringLiteral("kv-e2e-prod"));
         QVERIFY(rows);
         QQuickItem *name = CorvaneTest::waitForAccessible(rows, QStringLiteral("Legacy--Key"));
         QVERIFY(name);
         QTest::mouseClick(window, Qt::RightButton, {}, name->mapToScene(name->boundingRect().center()).toPoint());
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Delete..."), QAccessible::MenuItem));
-        QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
-        QVERIFY(confirm);
-        QVERIFY(CorvaneTest::waitForAccessible(confirm.data(), QStringLiteral("Delete Legacy--Key from kv-e2e-prod?")));
-        QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
+        QVERIFY(answerYes(QStringLiteral("Delete Legacy--Key from kv-e2e-prod?")));
         QTRY_VERIFY_WITH_TIMEOUT(m_prod->isDeleted(QStringLiteral("Legacy--Key")), 20000);
         QTRY_VERIFY(CorvaneTest::accessibleItems(rows, QStringLiteral("Legacy--Key")).isEmpty());
         QVERIFY2(QTest::qWaitFor([window] { return CorvaneTest::readOut(window).contains(QStringLiteral("Deleted Legacy--Key.")); }, 20000),
@@ -425,11 +459,7 @@ private Q_SLOTS:
     {
         QQuickWindow *window = startSignedIn();
         QVERIFY(window);
-        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Find"), QAccessible::PageTab));
-        QQuickItem *box = CorvaneTest::waitForAccessible(window, QStringLiteral("Find secrets by name"));
-        QVERIFY(CorvaneTest::typeInto(window, box, QStringLiteral("Db--Password")));
-        QTest::keyClick(window, Qt::Key_Return);
-        QQuickItem *results = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets found"), QAccessible::List);
+        QQuickItem *results = findSecrets(window, QStringLiteral("Db--Password"));
         QQuickItem *name = CorvaneTest::waitForAccessible(results, QStringLiteral("Db--Password"));
         QVERIFY(name);
         QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(name, QStringLiteral("Copy"))));
@@ -446,11 +476,7 @@ private Q_SLOTS:
     {
         QQuickWindow *window = startSignedIn();
         QVERIFY(window);
-        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Find"), QAccessible::PageTab));
-        QQuickItem *box = CorvaneTest::waitForAccessible(window, QStringLiteral("Find secrets by name"));
-        QVERIFY(CorvaneTest::typeInto(window, box, QStringLiteral("Api--Key")));
-        QTest::keyClick(window, Qt::Key_Return);
-        QQuickItem *results = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets found"), QAccessible::List);
+        QQuickItem *results = findSecrets(window, QStringLiteral("Api--Key"));
         QQuickItem *devCell = CorvaneTest::waitForAccessible(results, QStringLiteral("kv-e2e-dev"));
         QVERIFY(devCell);
         QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(devCell, QStringLiteral("History"))));
@@ -462,9 +488,8 @@ private Q_SLOTS:
         QVERIFY(CorvaneTest::waitForAccessible(history.data(), QStringLiteral("ana@contoso.com")));
 
         QVERIFY(CorvaneTest::clickNamed(history, QStringLiteral("Roll back"), QAccessible::Button));
-        QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
-        QVERIFY(confirm);
-        QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
+        // It names the version by its creation time, in local time.
+        QVERIFY(answerYes());
         QVERIFY2(QTest::qWaitFor([this] { return m_dev->latestValue(QStringLiteral("Api--Key"))
                                                   == QStringLiteral("dev-api-key-first"); }, 20000),
                  qPrintable(CorvaneTest::readOut(history)));
@@ -479,9 +504,7 @@ private Q_SLOTS:
         QQuickWindow *window = startSignedIn();
         QVERIFY(window);
         QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-dev"))));
-        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Vault"), QAccessible::Button));
-        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Recent changes"), QAccessible::MenuItem));
-        QPointer<QQuickWindow> changes = CorvaneTest::waitForWindow("RecentChangesWindow");
+        QPointer<QQuickWindow> changes = openFromVaultMenu(window, QStringLiteral("Recent changes"), "RecentChangesWindow");
         QVERIFY(changes);
         QVERIFY(CorvaneTest::waitForAccessible(changes.data(), QStringLiteral("Db--Password")));
         QVERIFY(!CorvaneTest::accessibleItems(changes.data(), QStringLiteral("ana@contoso.com")).isEmpty());
@@ -495,17 +518,12 @@ private Q_SLOTS:
         QQuickWindow *window = startSignedIn();
         QVERIFY(window);
         QVERIFY(CorvaneTest::clickOn(window, vaultRow(window, QStringLiteral("kv-e2e-dev"))));
-        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Vault"), QAccessible::Button));
-        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Deleted secrets"), QAccessible::MenuItem));
-        QPointer<QQuickWindow> deleted = CorvaneTest::waitForWindow("DeletedSecretsWindow");
+        QPointer<QQuickWindow> deleted = openFromVaultMenu(window, QStringLiteral("Deleted secrets"), "DeletedSecretsWindow");
         QVERIFY(deleted);
         QQuickItem *name = CorvaneTest::waitForAccessible(deleted.data(), QStringLiteral("Old--Setting"));
         QVERIFY(name);
         QVERIFY(CorvaneTest::clickOn(deleted, CorvaneTest::besideIn(name, QStringLiteral("Recover"))));
-        QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
-        QVERIFY(confirm);
-        QVERIFY(CorvaneTest::waitForAccessible(confirm.data(), QStringLiteral("Recover Old--Setting in kv-e2e-dev?")));
-        QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
+        QVERIFY(answerYes(QStringLiteral("Recover Old--Setting in kv-e2e-dev?")));
         QVERIFY(CorvaneTest::waitForAccessible(deleted.data(), QStringLiteral("Recovered Old--Setting with all its versions.")));
         QVERIFY(!m_dev->isDeleted(QStringLiteral("Old--Setting")));
         if (deleted)
@@ -553,10 +571,7 @@ private Q_SLOTS:
         QVERIFY(CorvaneTest::waitForAccessible(window, QStringLiteral("app-e2e-web")));
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Restart Production"), QAccessible::Button));
 
-        QPointer<QQuickWindow> confirm = CorvaneTest::waitForWindow("ConfirmWindow");
-        QVERIFY(confirm);
-        QVERIFY(CorvaneTest::waitForAccessible(confirm.data(), QStringLiteral("Restart app-e2e-web in production?")));
-        QVERIFY(CorvaneTest::clickNamed(confirm, QStringLiteral("Yes"), QAccessible::Button));
+        QVERIFY(answerYes(QStringLiteral("Restart app-e2e-web in production?")));
 
         const auto healthy = [window] {
             return CorvaneTest::readOut(window).contains(QStringLiteral("Restarted app-e2e-web. Healthy: status 200 after"));
