@@ -530,6 +530,35 @@ private Q_SLOTS:
             deleted->close();
     }
 
+    // "Copy to other vaults..." from a secret's More menu: the vaults ticked get
+    // the value, copied inside the app and never shown; the vault whose firewall
+    // refuses says so on its own line, and the status line counts both.
+    void copyToVaultsWithOneRefusing()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QQuickItem *rows = openVault(window, QStringLiteral("kv-e2e-dev"));
+        QVERIFY(rows);
+        QQuickItem *name = CorvaneTest::waitForAccessible(rows, QStringLiteral("Db--Password"));
+        QVERIFY(name);
+        QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(name, QStringLiteral("More"))));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Copy to other vaults..."), QAccessible::MenuItem));
+        QPointer<QQuickWindow> copy = CorvaneTest::waitForWindow("CopyToVaultsWindow");
+        QVERIFY(copy);
+        QVERIFY(CorvaneTest::clickNamed(copy, QStringLiteral("kv-e2e-prod"), QAccessible::CheckBox));
+        QVERIFY(CorvaneTest::clickNamed(copy, QStringLiteral("kv-e2e-locked"), QAccessible::CheckBox));
+        QVERIFY(CorvaneTest::clickNamed(copy, QStringLiteral("Copy..."), QAccessible::Button));
+        QVERIFY(answerYes());
+        QVERIFY2(QTest::qWaitFor([copy] { return copy && CorvaneTest::readOut(copy).contains(
+                     QStringLiteral("Copied Db--Password to 1 vault, 0 already the same, 1 failed.")); }, 20000),
+                 qPrintable(CorvaneTest::readOut(copy)));
+        QVERIFY(CorvaneTest::readOut(copy).contains(QStringLiteral("copied")));
+        QVERIFY(CorvaneTest::readOut(copy).contains(QStringLiteral("failed: ")));
+        QVERIFY(!CorvaneTest::readOut(copy).contains(QStringLiteral("dev-db-password")));
+        QCOMPARE(m_prod->latestValue(QStringLiteral("Db--Password")), std::optional<QString>(QStringLiteral("dev-db-password")));
+        QVERIFY(CorvaneTest::clickNamed(copy, QStringLiteral("Close"), QAccessible::Button));
+    }
+
     // Find in all vaults from the Vault menu: a name typed and Enter lists the
     // secret in each vault that holds it, and never the refused vault's.
     void findListsASecretInEveryVault()
@@ -558,7 +587,8 @@ private Q_SLOTS:
         QTest::keyClick(window, Qt::Key_Backspace);
         QVERIFY(CorvaneTest::clickOn(window, search));
         QTRY_COMPARE_WITH_TIMEOUT(CorvaneTest::accessibleItems(results, QStringLiteral("Payments--Token")).size(), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(CorvaneTest::accessibleItems(results, QStringLiteral("Db--Password")).size(), 1, 20000);
+        // Copied to the prod vault by an earlier flow.
+        QTRY_COMPARE_WITH_TIMEOUT(CorvaneTest::accessibleItems(results, QStringLiteral("Db--Password")).size(), 2, 20000);
     }
 
     // The Apps tab lists the app; Restart asks first, then waits for its health
