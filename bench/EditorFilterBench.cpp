@@ -4,11 +4,10 @@
 // (the floor: the editor cannot open sooner than its secrets are listed); each
 // keystroke (the filter and the list model's update) against a frame of a 120 Hz
 // screen, 8 ms, so that typing never drops a frame.
-#include "BenchCloud.h"
+#include "BenchHub.h"
 
 #include <CorvaneKeyVault/ViewModels/VaultEditorViewModel.h>
 #include <fakes/FakeKeyVault.h>
-#include <support/KeyVaultTestHub.h>
 #include <support/Wait.h>
 
 #include <QElapsedTimer>
@@ -18,7 +17,6 @@
 #include <cstdio>
 
 using namespace Corvane::Fakes;
-using CorvaneKeyVault::Services::KeyVaultServices;
 using CorvaneKeyVault::ViewModels::VaultEditorViewModel;
 
 namespace {
@@ -56,13 +54,7 @@ int main(int argc, char **argv)
 
     // The application's hub, its vault services reaching the served vault.
     CorvaneTest::KeyVaultTestHub hub;
-    auto members = hub.members();
-    members.vaultFactory = [&](auto) -> std::shared_ptr<Corvane::Vault::IVaultService> {
-        return std::make_shared<Corvane::Vault::VaultService>(
-            std::make_shared<FakeCredential>(), Corvane::Core::Http::HttpClient(&client.network),
-            Corvane::Core::AzureEndpoints::testCloud(served.cloud().url().toString()));
-    };
-    const auto services = std::make_shared<KeyVaultServices>(std::move(members));
+    const auto services = benchServices(hub, served, client);
 
     // The floor, measured before and after so that a warm-up favours neither.
     const auto listOnce = [&] {

@@ -1,5 +1,6 @@
 // How fast the secret scrubber gets through a large log, against the floor of
-// one literal search over the same text.
+// one literal search over the same text, and against the pattern engine's own
+// walk over every position of the text (what the scrubber gives the same as).
 #include <Corvane.Core/Diagnostics/SecretScrubber.h>
 
 #include <QElapsedTimer>
@@ -87,6 +88,13 @@ int main()
     QString scrubbed;
     const qint64 scrubTime = bestNanoseconds([&] { scrubbed = SecretScrubber::scrub(log); });
 
+    QString walked;
+    const qint64 walkTime = bestNanoseconds([&] { walked = SecretScrubber::scrubTryingEveryPosition(log); });
+    if (walked != scrubbed) {
+        std::fprintf(stderr, "The scrubber and the engine's own walk disagree.\n");
+        return 1;
+    }
+
     qsizetype found = 0;
     const qint64 searchTime = bestNanoseconds([&] {
         found = 0;
@@ -107,8 +115,11 @@ int main()
                 static_cast<long long>(found));
     std::printf("scrub:          %8.1f ms  %8.1f MB/s\n", double(scrubTime) / 1e6,
                 megabytesPerSecond(log.size(), scrubTime));
+    std::printf("every position: %8.1f ms  %8.1f MB/s (the engine's own walk, same output)\n",
+                double(walkTime) / 1e6, megabytesPerSecond(log.size(), walkTime));
     std::printf("literal search: %8.1f ms  %8.1f MB/s\n", double(searchTime) / 1e6,
                 megabytesPerSecond(log.size(), searchTime));
-    std::printf("ratio scrub / literal search: %.1f\n", double(scrubTime) / double(searchTime));
+    std::printf("ratio scrub / literal search: %.1f; scrub / every position: %.2f (goal: at least 50 MB/s)\n",
+                double(scrubTime) / double(searchTime), double(scrubTime) / double(walkTime));
     return 0;
 }

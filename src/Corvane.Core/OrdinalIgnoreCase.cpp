@@ -10,6 +10,10 @@ namespace {
 inline char32_t nextUpper(const QString &text, qsizetype &i)
 {
     const QChar c = text.at(i++);
+    // ASCII, nearly every name's every character, without the Unicode tables:
+    // only a to z have an upper case there.
+    if (c.unicode() < 0x80)
+        return c.unicode() >= u'a' && c.unicode() <= u'z' ? char32_t(c.unicode() - 0x20) : char32_t(c.unicode());
     if (c.isHighSurrogate() && i < text.size() && text.at(i).isLowSurrogate())
         return QChar::toUpper(QChar::surrogateToUcs4(c, text.at(i++)));
     return QChar::toUpper(char32_t(c.unicode()));

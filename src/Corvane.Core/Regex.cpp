@@ -3,6 +3,13 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <cstdint>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace Corvane::Core {
 
 namespace {
@@ -106,39 +113,58 @@ QString Regex::errorMessage() const { return d->error; }
 qsizetype Regex::errorOffset() const noexcept { return d->errorOffset; }
 const QString &Regex::pattern() const noexcept { return d->pattern; }
 
+// One search over one subject. Its match data lives as long as the search, so
+// what the engine keeps there (the interpreter's backtracking frames among it)
+// is made once, not once per match.
+struct Regex::Scan
+{
+    const Private &d;
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data;
+
+    explicit Scan(const Private &owner)
+        : d(owner)
+        , data(pcre2_match_data_create_from_pattern(owner.code.get(), nullptr))
+    {
+        if (!data)
+            throw std::bad_alloc();
+    }
+
+    std::optional<Match> find(const QString &subject, qsizetype offset, uint32_t options) const
+    {
+        const int rc = pcre2_match(d.code.get(), reinterpret_cast<PCRE2_SPTR>(subject.utf16()),
+                                   PCRE2_SIZE(subject.size()), PCRE2_SIZE(offset), options, data.get(),
+                                   d.context.get());
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return std::nullopt;
+        if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT
+            || rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            throw RegexLimitException();
+        if (rc < 0)
+            throw RegexMatchException(QStringLiteral("The text could not be matched: %1").arg(pcreMessage(rc)));
+
+        const uint32_t pairs = pcre2_get_ovector_count(data.get());
+        const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data.get());
+        Match result;
+        result.start = qsizetype(ovector[0]);
+        result.end = qsizetype(ovector[1]);
+        result.groups.reserve(pairs);
+        for (uint32_t i = 0; i < pairs; ++i) {
+            if (ovector[2 * i] == PCRE2_UNSET)
+                result.groups.emplace_back(-1, -1);
+            else
+                result.groups.emplace_back(qsizetype(ovector[2 * i]), qsizetype(ovector[2 * i + 1]));
+        }
+        return result;
+    }
+};
+
 std::optional<Regex::Match> Regex::match(const QString &subject, qsizetype offset) const
 {
     if (!isValid())
         throw RegexMatchException(QStringLiteral("The pattern is not valid: %1").arg(d->error));
     if (offset > subject.size())
         return std::nullopt;
-
-    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-        pcre2_match_data_create_from_pattern(d->code.get(), nullptr));
-    const int rc = pcre2_match(d->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.utf16()),
-                               PCRE2_SIZE(subject.size()), PCRE2_SIZE(offset), 0, data.get(),
-                               d->context.get());
-    if (rc == PCRE2_ERROR_NOMATCH)
-        return std::nullopt;
-    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT
-        || rc == PCRE2_ERROR_JIT_STACKLIMIT)
-        throw RegexLimitException();
-    if (rc < 0)
-        throw RegexMatchException(QStringLiteral("The text could not be matched: %1").arg(pcreMessage(rc)));
-
-    const uint32_t pairs = pcre2_get_ovector_count(data.get());
-    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data.get());
-    Match result;
-    result.start = qsizetype(ovector[0]);
-    result.end = qsizetype(ovector[1]);
-    result.groups.reserve(pairs);
-    for (uint32_t i = 0; i < pairs; ++i) {
-        if (ovector[2 * i] == PCRE2_UNSET)
-            result.groups.emplace_back(-1, -1);
-        else
-            result.groups.emplace_back(qsizetype(ovector[2 * i]), qsizetype(ovector[2 * i + 1]));
-    }
-    return result;
+    return Scan(*d).find(subject, offset, 0);
 }
 
 int Regex::groupNumber(const QString &name) const
@@ -157,7 +183,10 @@ QString Regex::captured(const QString &subject, const Match &match, int group)
     return subject.mid(start, end - start);
 }
 
-QString Regex::replace(const QString &subject, const QString &replacement) const
+namespace {
+
+// A replacement template split once into literal runs and group references.
+std::vector<ReplacementPart> parseReplacement(const QString &replacement, const Regex &regex)
 {
     std::vector<ReplacementPart> parts;
     QString literal;
@@ -169,7 +198,7 @@ QString Regex::replace(const QString &subject, const QString &replacement) const
                 bool numeric = false;
                 int group = name.toInt(&numeric);
                 if (!numeric)
-                    group = groupNumber(name);
+                    group = regex.groupNumber(name);
                 if (group >= 0) {
                     if (!literal.isEmpty())
                         parts.push_back({std::exchange(literal, {}), -1});
@@ -183,22 +212,54 @@ QString Regex::replace(const QString &subject, const QString &replacement) const
     }
     if (!literal.isEmpty())
         parts.push_back({literal, -1});
+    return parts;
+}
 
-    QString result;
+// Makes room for `size` units. A buffer of many megabytes asks the system for
+// huge pages before it is first written: in 4 KiB pages a 40 MB text costs ten
+// thousand page faults, more time than replacing in it.
+void reserveFor(QString &result, qsizetype size)
+{
+    result.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
+    const auto begin = reinterpret_cast<std::uintptr_t>(result.data());
+    const std::uintptr_t end = begin + std::uintptr_t(result.capacity()) * sizeof(QChar);
+    const std::uintptr_t alignedBegin = (begin + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t alignedEnd = end & ~(hugePage - 1);
+    if (alignedEnd >= alignedBegin + 2 * hugePage)
+        ::madvise(reinterpret_cast<void *>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+#endif
+}
+
+// Writes into `result` the subject with every match `next(offset)` finds (the
+// leftmost at or after offset) replaced, left to right without overlap; false,
+// and `result` untouched, when there is none.
+template<typename Next>
+bool replaceEach(QString &result, const QString &subject, const std::vector<ReplacementPart> &parts,
+                 bool codeUnits, Next next)
+{
     bool replaced = false;
     qsizetype copied = 0;
     qsizetype offset = 0;
     while (offset <= subject.size()) {
-        const auto found = match(subject, offset);
+        const auto found = next(offset);
         if (!found)
             break;
-        replaced = true;
+        if (!replaced) {
+            // Most replacements are no longer than what they replace: one
+            // allocation (or none, in a lent buffer) instead of a string that
+            // grows, and is copied, as it goes.
+            result.resize(0);
+            reserveFor(result, subject.size() + 256);
+            replaced = true;
+        }
         result.append(QStringView(subject).mid(copied, found->start - copied));
         for (const auto &part : parts) {
             if (part.group < 0)
                 result.append(part.literal);
             else
-                result.append(captured(subject, *found, part.group));
+                result.append(Regex::captured(subject, *found, part.group));
         }
         copied = found->end;
         if (found->end > found->start) {
@@ -207,15 +268,60 @@ QString Regex::replace(const QString &subject, const QString &replacement) const
             // An empty match: step over one character (a whole surrogate pair
             // unless every unit is a character of its own).
             offset = found->end + 1;
-            if (!d->codeUnits && offset < subject.size() && subject.at(offset - 1).isHighSurrogate()
+            if (!codeUnits && offset < subject.size() && subject.at(offset - 1).isHighSurrogate()
                 && subject.at(offset).isLowSurrogate())
                 ++offset;
         }
     }
     if (!replaced)
-        return subject;
+        return false;
     result.append(QStringView(subject).mid(copied));
-    return result;
+    return true;
+}
+
+} // namespace
+
+QString Regex::replace(const QString &subject, const QString &replacement) const
+{
+    if (!isValid())
+        throw RegexMatchException(QStringLiteral("The pattern is not valid: %1").arg(d->error));
+    const auto parts = parseReplacement(replacement, *this);
+    const Scan scan(*d);
+    QString result;
+    const bool replaced = replaceEach(result, subject, parts, d->codeUnits,
+                                      [&](qsizetype offset) { return scan.find(subject, offset, 0); });
+    return replaced ? result : subject;
+}
+
+bool Regex::replaceInto(QString &result, const QString &subject, const QString &replacement,
+                        std::span<const qsizetype> possibleStarts) const
+{
+    if (!isValid())
+        throw RegexMatchException(QStringLiteral("The pattern is not valid: %1").arg(d->error));
+    if (possibleStarts.empty())
+        return false;
+    const auto parts = parseReplacement(replacement, *this);
+    const Scan scan(*d);
+    auto start = possibleStarts.begin();
+    return replaceEach(result, subject, parts, d->codeUnits, [&](qsizetype offset) -> std::optional<Match> {
+        for (; start != possibleStarts.end(); ++start) {
+            const qsizetype at = *start;
+            if (at < offset)
+                continue;
+            if (at > subject.size())
+                break;
+            // The engine never starts a match between the halves of a pair
+            // unless every unit is a character of its own.
+            if (!d->codeUnits && at > 0 && at < subject.size() && subject.at(at).isLowSurrogate()
+                && subject.at(at - 1).isHighSurrogate())
+                continue;
+            // Anchored, the engine tries this one position exactly as its own
+            // walk would (its limits count per start position either way).
+            if (auto found = scan.find(subject, at, PCRE2_ANCHORED))
+                return found;
+        }
+        return std::nullopt;
+    });
 }
 
 } // namespace Corvane::Core

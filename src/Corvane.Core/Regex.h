@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Corvane::Core {
@@ -89,8 +90,19 @@ public:
     // ${name} (or ${number}) inserts that group's text; every other character
     // is copied as it stands.
     QString replace(const QString &subject, const QString &replacement) const;
+    // The same, written into `result`, trying only the given start positions
+    // (ascending): a caller that knows where every match must begin (at a
+    // literal word the pattern needs, say) skips the engine's walk over the
+    // rest of the text. The text equals replace()'s as long as every position
+    // where a match could begin is among them; extra positions cost time,
+    // never correctness. `result` keeps its memory when that is large enough,
+    // so a caller replacing in long texts over and over can lend it the same
+    // buffers again. False, and `result` untouched, when nothing matched.
+    bool replaceInto(QString &result, const QString &subject, const QString &replacement,
+                     std::span<const qsizetype> possibleStarts) const;
 
 private:
+    struct Scan;
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -10,6 +10,7 @@
 #include <Corvane.Core/ArgumentOutOfRangeException.h>
 #include <Corvane.Core/Async/AsyncLimiter.h>
 #include <Corvane.Core/Async/WhenAll.h>
+#include <Corvane.Core/Async/Yield.h>
 #include <Corvane.Core/Diagnostics/DiagnosticHttp.h>
 #include <Corvane.Core/OrdinalIgnoreCase.h>
 #include <Corvane.Core/Resources/ResourceGraphService.h>
@@ -60,6 +61,9 @@ struct VaultService::Steps
 {
     using Limiter = std::shared_ptr<AsyncLimiter>;
     using FieldsPtr = std::shared_ptr<const Fields>;
+
+    // Reads started between two turns of the event loop.
+    static constexpr std::size_t readStartBatch = 64;
 
     static QCoro::Task<std::vector<SecretProperties>> getSecretPropertiesAsync(SecretClient client,
                                                                               bool includeCertificates,
@@ -177,8 +181,13 @@ struct VaultService::Steps
         auto limiter = std::make_shared<AsyncLimiter>(maxParallelReads);
         std::vector<QCoro::Task<SecretFingerprint>> reads;
         reads.reserve(secrets.size());
-        for (const auto &secret : secrets)
-            reads.push_back(readFingerprintAsync(client, secret, key, limiter, cancel));
+        for (std::size_t i = 0; i < secrets.size(); ++i) {
+            // Starting one read is quick, starting hundreds is not: the event
+            // loop gets a turn between batches.
+            if (i > 0 && i % readStartBatch == 0)
+                co_await Core::Async::yieldToEventLoop();
+            reads.push_back(readFingerprintAsync(client, secrets[i], key, limiter, cancel));
+        }
         const std::vector<SecretFingerprint> read = co_await Core::Async::whenAllAsync(std::move(reads));
 
         VaultFingerprints result;

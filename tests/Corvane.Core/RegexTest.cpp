@@ -3,6 +3,9 @@
 
 #include <QElapsedTimer>
 
+#include <numeric>
+#include <vector>
+
 using Corvane::Core::Regex;
 using Corvane::Core::RegexLimitException;
 
@@ -49,6 +52,28 @@ private Q_SLOTS:
         const Regex regex(pattern, Regex::Options(options));
         QVERIFY2(regex.isValid(), qPrintable(regex.errorMessage()));
         QCOMPARE(regex.replace(subject, replacement), expected);
+
+        // Given every position as a possible start, the engine tries each one
+        // anchored and must find exactly what its own walk finds.
+        std::vector<qsizetype> starts(std::size_t(subject.size()) + 1);
+        std::iota(starts.begin(), starts.end(), 0);
+        QString result = u"left over"_qs;
+        const bool replaced = regex.replaceInto(result, subject, replacement, starts);
+        QCOMPARE(replaced ? result : subject, expected);
+        QCOMPARE(replaced, expected != subject);
+        if (!replaced)
+            QCOMPARE(result, u"left over"_qs);
+    }
+
+    // Positions left out are never tried, however well the pattern would match there.
+    void replaceIntoTriesOnlyTheGivenStarts()
+    {
+        const Regex regex(u"ab"_qs);
+        QString result;
+        QVERIFY(regex.replaceInto(result, u"ab ab ab"_qs, u"-"_qs, std::vector<qsizetype>{1, 3, 6}));
+        QCOMPARE(result, u"ab - -"_qs);
+        QVERIFY(!regex.replaceInto(result, u"ab ab"_qs, u"-"_qs, std::vector<qsizetype>{}));
+        QCOMPARE(result, u"ab - -"_qs);
     }
 
     void invalidPatternReportsWhereItStopped()

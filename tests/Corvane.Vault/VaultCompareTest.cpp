@@ -300,6 +300,25 @@ private Q_SLOTS:
         QVERIFY(m_azure->cloud.peakInFlight() > 4);
     }
 
+    // The reads of a large vault start a batch at a time, the event loop running
+    // between batches: every secret is still read once and lands in its own row.
+    void aVaultLargerThanOneBatchOfReadsIsComparedWhole()
+    {
+        constexpr int secrets = 150;
+        for (int i = 0; i < secrets; ++i) {
+            dev().setSecret(u"S%1"_qs.arg(i, 3, 10, QChar(u'0')), u"v%1"_qs.arg(i));
+            test().setSecret(u"S%1"_qs.arg(i, 3, 10, QChar(u'0')), i % 7 == 0 ? u"other"_qs : u"v%1"_qs.arg(i));
+        }
+        const QList<VaultReference> both{{dev().name(), dev().vaultUri()}, {test().name(), test().vaultUri()}};
+        const ValueDriftReport report = CorvaneTest::wait(service().getValueDriftAsync(both, true));
+        QStringList expected;
+        for (int i = 0; i < secrets; ++i)
+            expected.append(u"S%1: 0 %2"_qs.arg(i, 3, 10, QChar(u'0')).arg(i % 7 == 0 ? 1 : 0));
+        QCOMPARE(rowsOf(report), expected);
+        for (auto *vault : {m_dev.get(), m_test.get()})
+            QCOMPARE(valueReads(*vault), secrets);
+    }
+
     void rulesCheckReadsOnlyGovernedValuesFourAtATimePerVault()
     {
         for (auto *vault : {m_dev.get(), m_test.get(), m_prod.get()}) {

@@ -58,6 +58,8 @@ QString DiagnosticCredential::describe(const TokenRequestContext &request)
 void DiagnosticCredential::got(const TokenRequestContext &request, qint64 elapsedNanoseconds,
                                const AccessToken &token) const
 {
+    if (!DiagnosticLog::isOn())
+        return;
     DiagnosticLog::write(Category, QStringLiteral("Got a token for ") + describe(request) + QStringLiteral(" with ")
                                        + m_label + QStringLiteral(" in ") + milliseconds(elapsedNanoseconds)
                                        + QStringLiteral(" ms, good until ")

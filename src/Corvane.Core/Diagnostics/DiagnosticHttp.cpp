@@ -63,7 +63,7 @@ QCoro::Task<HttpResponse> DiagnosticHttp::Policy::processAsync(HttpRequest reque
     const QUrl address = request.url;
     try {
         HttpResponse response = co_await next(std::move(request), cancel);
-        written(method, address, response, std::chrono::steady_clock::now() - started);
+        write(method, address, response.statusCode, std::chrono::steady_clock::now() - started);
         co_return response;
     } catch (...) {
         const auto elapsed = std::chrono::steady_clock::now() - started;
@@ -74,17 +74,11 @@ QCoro::Task<HttpResponse> DiagnosticHttp::Policy::processAsync(HttpRequest reque
     }
 }
 
-void DiagnosticHttp::Policy::written(const QByteArray &method, const QUrl &address, const HttpResponse &response,
-                                     Duration elapsed)
-{
-    // Every attempt of every vault request passes here: nothing is formatted
-    // while nobody reads the log.
-    if (DiagnosticLog::isOn())
-        write(method, address, response.statusCode, elapsed);
-}
-
+// Every request passes here: nothing is formatted while nobody reads the log.
 void DiagnosticHttp::write(const QByteArray &method, const QUrl &address, int status, Duration elapsed)
 {
+    if (!DiagnosticLog::isOn())
+        return;
     DiagnosticLog::write(category, describeRequest(method, address) + QLatin1Char(' ') + QString::number(status)
                                        + QStringLiteral(" in ") + milliseconds(elapsed) + QStringLiteral(" ms"));
 }
@@ -92,6 +86,8 @@ void DiagnosticHttp::write(const QByteArray &method, const QUrl &address, int st
 void DiagnosticHttp::failed(const QByteArray &method, const QUrl &address, Duration elapsed,
                             const std::exception_ptr &error)
 {
+    if (!DiagnosticLog::isOn())
+        return;
     DiagnosticLog::error(category,
                          describeRequest(method, address) + QStringLiteral(" after ") + milliseconds(elapsed)
                              + QStringLiteral(" ms"),

@@ -46,13 +46,10 @@ public:
 
         static QCoro::Task<Http::HttpResponse> processAsync(Http::HttpRequest request, Next next,
                                                             std::stop_token cancel = {});
-
-    private:
-        static void written(const QByteArray &method, const QUrl &address, const Http::HttpResponse &response,
-                            Duration elapsed);
     };
 
-    // "GET management.azure.com/subscriptions 200 in 87 ms"
+    // "GET management.azure.com/subscriptions 200 in 87 ms"; nothing (not even
+    // the formatting) while the log is off.
     static void write(const QByteArray &method, const QUrl &address, int status, Duration elapsed);
     // "GET management.azure.com/subscriptions after 87 ms failed: " + the description
     static void failed(const QByteArray &method, const QUrl &address, Duration elapsed,

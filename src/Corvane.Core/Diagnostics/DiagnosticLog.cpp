@@ -204,9 +204,9 @@ QString scrubbedWithInner(QString text, std::exception_ptr inner)
 
 bool DiagnosticLog::isOn()
 {
-    LogState &log = state();
-    const std::lock_guard guard(log.lock);
-    return log.file != nullptr;
+    // Without the lock: asked before every request's entry, and set together
+    // with the file under the lock anyway.
+    return state().open.load();
 }
 
 std::optional<QString> DiagnosticLog::path()

@@ -2,6 +2,15 @@
 
 #include <Corvane.Core/Regex.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Corvane::Core::Diagnostics {
 
 namespace {
@@ -36,13 +45,204 @@ constexpr Regex::Options matching = Regex::CodeUnits;
 constexpr Regex::Options ignoreCase = Regex::CodeUnits | Regex::IgnoreCase;
 constexpr Regex::Options singleLine = Regex::CodeUnits | Regex::DotAll;
 
+// Where a rule's matches may begin. The engine would otherwise try every
+// position of the text; each rule's matches begin at a literal the pattern
+// needs, so a quick search for that literal names every position worth
+// trying. A finder may name more positions than can match (that costs only
+// time) but never fewer: the tests hold scrub() to the engine's own walk.
+using Starts = std::vector<qsizetype>;
+using StartFinder = Starts (*)(QStringView text);
+
 struct Rule
 {
     Regex pattern;
     QString replacement;
+    StartFinder possibleStarts;
 
-    QString applyTo(const QString &text) const { return pattern.replace(text, replacement); }
+    // Writes the text with this rule's matches replaced into `result`; false,
+    // and `result` untouched, when nothing matched.
+    bool applyTo(QString &result, const QString &text) const
+    {
+        return pattern.replaceInto(result, text, replacement, possibleStarts(text));
+    }
 };
+
+// One unit of a literal as the engine compares it: exactly, or (in the
+// patterns that ignore case) an ASCII letter in either case. Ignoring case, a
+// few non-ASCII units fold onto ASCII letters (U+212A KELVIN SIGN onto "k",
+// U+017F LONG S onto "s"); the searches count every non-ASCII unit as a
+// possible match there, so they never miss a spelling the engine takes,
+// whatever its case tables hold.
+struct Unit
+{
+    char16_t caseBit = 0; // 0x20 for a letter whose case is ignored
+    char16_t wanted = 0;
+    bool takesNonAscii = false;
+
+    static constexpr Unit exact(char16_t unit) { return {0, unit, false}; }
+    static constexpr Unit ignoringCase(char lower)
+    {
+        return {char16_t(lower >= 'a' && lower <= 'z' ? 0x20 : 0), char16_t(lower), true};
+    }
+
+    bool fits(char16_t unit) const { return (unit | caseBit) == wanted || (takesNonAscii && unit >= 0x80); }
+};
+
+bool mayBe(char16_t unit, char lower)
+{
+    return Unit::ignoringCase(lower).fits(unit);
+}
+
+bool mayBeOneOf(char16_t unit, std::string_view lowers)
+{
+    return std::any_of(lowers.begin(), lowers.end(), [unit](char lower) { return mayBe(unit, lower); });
+}
+
+bool mayBeWordAt(QStringView text, qsizetype at, std::string_view word)
+{
+    if (at < 0 || at + qsizetype(word.size()) > text.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (!mayBe(text[at + qsizetype(i)].unicode(), word[i]))
+            return false;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// A unit as eight-wide constants, made once per search rather than once per
+// eight units.
+struct WideUnit
+{
+    __m128i caseBit;
+    __m128i wanted;
+    __m128i nonAscii; // all ones when a non-ASCII unit may match
+
+    WideUnit()
+        : WideUnit(Unit{})
+    {
+    }
+    explicit WideUnit(Unit unit)
+        : caseBit(_mm_set1_epi16(short(unit.caseBit)))
+        , wanted(_mm_set1_epi16(short(unit.wanted)))
+        , nonAscii(_mm_set1_epi16(unit.takesNonAscii ? short(-1) : short(0)))
+    {
+    }
+
+    // Where in eight units the unit fits, as a byte mask.
+    __m128i fitting(__m128i block) const
+    {
+        const __m128i same = _mm_cmpeq_epi16(_mm_or_si128(block, caseBit), wanted);
+        const __m128i ascii =
+            _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+        return _mm_or_si128(same, _mm_andnot_si128(ascii, nonAscii));
+    }
+};
+#endif
+
+// Two neighbouring units of a literal: the first fits one unit, the second the next.
+struct UnitPair
+{
+    Unit first;
+    Unit second;
+
+    bool fitsAt(const char16_t *units, qsizetype at) const
+    {
+        return first.fits(units[at]) && second.fits(units[at + 1]);
+    }
+};
+
+// The first position at or after `from` where one of the pairs fits, or
+// text.size(). Eight positions at a time where the processor allows: the
+// scrubber spends most of its time here.
+template<std::size_t N>
+qsizetype nextPair(QStringView text, qsizetype from, const std::array<UnitPair, N> &pairs)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype at = from;
+#if defined(__SSE2__)
+    std::array<std::pair<WideUnit, WideUnit>, N> wide{};
+    for (std::size_t i = 0; i < N; ++i)
+        wide[i] = {WideUnit(pairs[i].first), WideUnit(pairs[i].second)};
+    for (; at + 9 <= size; at += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at + 1));
+        __m128i any = _mm_setzero_si128();
+        for (std::size_t i = 0; i < N; ++i)
+            any = _mm_or_si128(any, _mm_and_si128(wide[i].first.fitting(here), wide[i].second.fitting(next)));
+        const int hits = _mm_movemask_epi8(any);
+        if (hits != 0)
+            return at + std::countr_zero(unsigned(hits)) / 2;
+    }
+#endif
+    for (; at + 1 < size; ++at) {
+        if (std::any_of(pairs.begin(), pairs.end(), [&](const UnitPair &pair) { return pair.fitsAt(units, at); }))
+            return at;
+    }
+    return size;
+}
+
+// Where `word` (ASCII, lower case) may stand, ignoring case as the engine
+// does. The search runs on the word's two letters from `anchor`, a pair seldom
+// seen elsewhere.
+Starts wordStarts(QStringView text, std::string_view word, qsizetype anchor)
+{
+    const std::array pair{UnitPair{Unit::ignoringCase(word[std::size_t(anchor)]),
+                                   Unit::ignoringCase(word[std::size_t(anchor) + 1])}};
+    Starts found;
+    for (qsizetype at = nextPair(text, anchor, pair); at < text.size(); at = nextPair(text, at + 1, pair)) {
+        if (mayBeWordAt(text, at - anchor, word))
+            found.push_back(at - anchor);
+    }
+    return found;
+}
+
+// A literal a pattern needs, case and all, and where in it the search runs
+// (on two units seldom seen elsewhere).
+struct Literal
+{
+    QStringView text;
+    qsizetype anchor = 0;
+
+    UnitPair pair() const { return {Unit::exact(text[anchor].unicode()), Unit::exact(text[anchor + 1].unicode())}; }
+    bool standsAt(QStringView in, qsizetype at) const { return at >= 0 && in.sliced(at).startsWith(text); }
+};
+
+// Where the literal stands.
+Starts literalStarts(QStringView text, const Literal &literal)
+{
+    const std::array pair{literal.pair()};
+    Starts found;
+    for (qsizetype at = nextPair(text, literal.anchor, pair); at < text.size(); at = nextPair(text, at + 1, pair)) {
+        if (literal.standsAt(text, at - literal.anchor))
+            found.push_back(at - literal.anchor);
+    }
+    return found;
+}
+
+// Whether any of the literals stands in the text, found in one pass.
+template<std::size_t N>
+bool holdsAny(QStringView text, const std::array<Literal, N> &literals)
+{
+    std::array<UnitPair, N> pairs;
+    for (std::size_t i = 0; i < N; ++i)
+        pairs[i] = literals[i].pair();
+    for (qsizetype at = nextPair(text, 0, pairs); at < text.size(); at = nextPair(text, at + 1, pairs)) {
+        if (std::any_of(literals.begin(), literals.end(),
+                        [&](const Literal &literal) { return literal.standsAt(text, at - literal.anchor); }))
+            return true;
+    }
+    return false;
+}
+
+// A superset of the white space of the patterns (every unit that is not
+// ASCII may be one): stepping back over these from an "=" passes every
+// space the patterns allow before it.
+bool maySpace(char16_t unit)
+{
+    return unit == u' ' || (unit >= u'\t' && unit <= u'\r') || unit >= 0x80;
+}
 
 // Each rule is compiled on its first use, once per process (thread-safe statics).
 
@@ -51,7 +251,7 @@ const Rule &authorizationHeader()
     static const Rule rule{Regex(join({u"(?<name>", wordStart, u"Authorization", space, u"*[:=]", space,
                                        u"*)(?:Bearer", space, u"+|Basic", space, u"+)?[^", spaceUnits, u",;]+"}),
                                  ignoreCase),
-                           u"${name}***"_s};
+                           u"${name}***"_s, [](QStringView text) { return wordStarts(text, "authorization", 6); }};
     return rule;
 }
 
@@ -66,7 +266,7 @@ const Rule &bearerToken()
     static const Rule rule{Regex(join({wordStart, u"Bearer", space, uR"(+[A-Za-z0-9\-._~+/]++(?!=+)", word, u"|",
                                        space, u"+=)=*"}),
                                  ignoreCase),
-                           u"Bearer ***"_s};
+                           u"Bearer ***"_s, [](QStringView text) { return wordStarts(text, "bearer", 0); }};
     return rule;
 }
 
@@ -74,16 +274,46 @@ const Rule &webToken()
 {
     static const Rule rule{
         Regex(join({wordStart, uR"(eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)"}), matching),
-        u"***"_s};
+        u"***"_s, [](QStringView text) { return literalStarts(text, {u"eyJ", 1}); }};
     return rule;
+}
+
+// A password in an address follows "://" and ends at the first "@" after it,
+// with no "/" between them.
+Starts urlPasswordStarts(QStringView text)
+{
+    Starts found;
+    qsizetype atSign = -1;
+    for (const qsizetype at : literalStarts(text, {u"://", 0})) {
+        const qsizetype from = at + 3;
+        if (atSign < from) {
+            atSign = text.indexOf(u'@', from);
+            if (atSign < 0)
+                break; // no "@" further on: nothing more can match
+        }
+        if (!text.sliced(from, atSign - from).contains(u'/'))
+            found.push_back(at);
+    }
+    return found;
 }
 
 const Rule &urlPassword()
 {
     static const Rule rule{
         Regex(join({u"(?<start>://[^/", spaceUnits, u":@]+:)[^@", spaceUnits, u"/]+@"}), matching),
-        u"${start}***@"_s};
+        u"${start}***@"_s, urlPasswordStarts};
     return rule;
+}
+
+// A secret-named member starts with a quote and one of its names' first letters.
+Starts jsonSecretStarts(QStringView text)
+{
+    Starts found;
+    for (qsizetype at = text.indexOf(u'"'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'"', at + 1)) {
+        if (mayBeOneOf(text[at + 1].unicode(), "psctariv"))
+            found.push_back(at);
+    }
+    return found;
 }
 
 const Rule &jsonSecret()
@@ -97,8 +327,40 @@ const Rule &jsonSecret()
                     uR"x(refreshToken|refresh_token|id_token|apiKey|api_key|value)")x",
                     space, u"*:", space, uR"(*"(?:[^"\\]++|\\[^\n])*+")"}),
               ignoreCase),
-        uR"("${key}":"***")"_s};
+        uR"("${key}":"***")"_s, jsonSecretStarts};
     return rule;
+}
+
+// A key and value: one of the names, white space, "=". Found from the "=": the
+// name ends where the white space before it begins (anywhere in a stretch of
+// units that may be white space), ends in one of the names' last two letters,
+// and starts with one of their first letters 3 to 23 units earlier (from "pwd"
+// to "shared access signature" with both spaces).
+Starts keyValueStarts(QStringView text)
+{
+    constexpr qsizetype shortest = 3;
+    constexpr qsizetype longest = 23;
+    static constexpr std::string_view endings[] = {"rd", "wd", "ey", "re", "et", "en", "ig", "de"};
+    Starts found;
+    for (qsizetype equals = text.indexOf(u'='); equals >= 0; equals = text.indexOf(u'=', equals + 1)) {
+        qsizetype spaced = equals;
+        while (spaced > 0 && maySpace(text[spaced - 1].unicode()))
+            --spaced;
+        for (qsizetype end = spaced; end <= equals; ++end) {
+            if (end < shortest || std::none_of(std::begin(endings), std::end(endings), [&](std::string_view ending) {
+                    return mayBeWordAt(text, end - 2, ending);
+                }))
+                continue;
+            for (qsizetype start = std::max<qsizetype>(0, end - longest); start <= end - shortest; ++start) {
+                if (mayBeOneOf(text[start].unicode(), "pascrit"))
+                    found.push_back(start);
+            }
+        }
+    }
+    // Names of neighbouring "=" may overlap.
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }
 
 const Rule &keyValueSecret()
@@ -112,33 +374,96 @@ const Rule &keyValueSecret()
                     u"key|api_key|token|secret|sig|code)", space, u"*=", space, uR"(*)(?:"[^"]*"|'[^']*'|[^;)",
                     spaceUnits, uR"(&"',]+))"}),
               ignoreCase),
-        u"${key}***"_s};
+        u"${key}***"_s, keyValueStarts};
     return rule;
 }
+
+// The phrases of database messages that quote a row's values.
+constexpr Literal duplicateKeyPhrase{u"The duplicate key value is (", 4};
+constexpr Literal truncatedValuePhrase{u"Truncated value: '", 0};
+constexpr Literal convertedValuePhrase{u"converting the ", 2};
 
 const Rule &duplicateKey()
 {
     static const Rule rule{Regex(uR"(The duplicate key value is \(.*\)\.)"_s, singleLine),
-                           u"The duplicate key value is (...)."_s};
+                           u"The duplicate key value is (...)."_s,
+                           [](QStringView text) { return literalStarts(text, duplicateKeyPhrase); }};
     return rule;
 }
 
 const Rule &truncatedValue()
 {
-    static const Rule rule{Regex(uR"(Truncated value: '.*'\.)"_s, singleLine), u"Truncated value: '...'."_s};
+    static const Rule rule{Regex(uR"(Truncated value: '.*'\.)"_s, singleLine), u"Truncated value: '...'."_s,
+                           [](QStringView text) { return literalStarts(text, truncatedValuePhrase); }};
     return rule;
 }
 
 const Rule &convertedValue()
 {
     static const Rule rule{Regex(join({u"converting the (?<type>", word, u"+) value '.*' to"}), singleLine),
-                           u"converting the ${type} value '...' to"_s};
+                           u"converting the ${type} value '...' to"_s,
+                           [](QStringView text) { return literalStarts(text, convertedValuePhrase); }};
     return rule;
+}
+
+// Whether the engine tries only the finders' positions or every one (the
+// slow walk the tests compare the quick one with).
+enum class Walk { Shortcut, EveryPosition };
+
+// Applies rules in turn to a text. Two buffers take turns: each rule that
+// changes something writes into the one the rule before read from, so a long
+// text is allocated at most twice.
+class Scrubbing
+{
+public:
+    Scrubbing(const QString &text, Walk walk)
+        : m_current(text)
+        , m_walk(walk)
+    {
+    }
+
+    Scrubbing &apply(std::initializer_list<const Rule *> rules)
+    {
+        for (const Rule *rule : rules) {
+            if (m_walk == Walk::EveryPosition)
+                m_current = rule->pattern.replace(m_current, rule->replacement);
+            else if (rule->applyTo(m_spare, m_current))
+                m_current.swap(m_spare);
+        }
+        return *this;
+    }
+
+    // Row values quoted by database messages, last. Their phrases are rare:
+    // one pass for all three tells whether their rules need to run at all.
+    Scrubbing &withoutSqlValues()
+    {
+        if (m_walk == Walk::Shortcut
+            && !holdsAny(m_current, std::array{duplicateKeyPhrase, truncatedValuePhrase, convertedValuePhrase}))
+            return *this;
+        return apply({&duplicateKey(), &truncatedValue(), &convertedValue()});
+    }
+
+    QString result() { return std::move(m_current); }
+
+private:
+    QString m_current;
+    QString m_spare;
+    Walk m_walk;
+};
+
+// In this order: a header is masked whole before the bearer pattern sees it.
+QString allRulesApplied(const QString &text, Walk walk)
+{
+    return Scrubbing(text, walk)
+        .apply({&authorizationHeader(), &bearerToken(), &webToken(), &urlPassword(), &jsonSecret(),
+                &keyValueSecret()})
+        .withoutSqlValues()
+        .result();
 }
 
 QString sqlValuesRemoved(const QString &text)
 {
-    return convertedValue().applyTo(truncatedValue().applyTo(duplicateKey().applyTo(text)));
+    return Scrubbing(text, Walk::Shortcut).withoutSqlValues().result();
 }
 
 // Whatever goes wrong inside the engine (a limit, memory), the text is hidden
@@ -163,13 +488,12 @@ QString hiddenOnFailure(const QString &text, Stage stage) noexcept
 
 QString SecretScrubber::scrub(const QString &text)
 {
-    return hiddenOnFailure(text, [](const QString &input) {
-        QString result = input;
-        for (const Rule *rule : {&authorizationHeader(), &bearerToken(), &webToken(), &urlPassword(),
-                                 &jsonSecret(), &keyValueSecret()})
-            result = rule->applyTo(result);
-        return sqlValuesRemoved(result);
-    });
+    return hiddenOnFailure(text, [](const QString &input) { return allRulesApplied(input, Walk::Shortcut); });
+}
+
+QString SecretScrubber::scrubTryingEveryPosition(const QString &text)
+{
+    return hiddenOnFailure(text, [](const QString &input) { return allRulesApplied(input, Walk::EveryPosition); });
 }
 
 QString SecretScrubber::withoutSqlValues(const QString &text)

@@ -16,6 +16,10 @@ public:
     // Never fails: a text the engine cannot get through comes back as
     // unscrubbableText(), never as it was.
     static QString scrub(const QString &text);
+    // What scrub() gives, found the slow way: the engine tries every position
+    // of the text instead of only those where a literal its patterns need
+    // stands. The tests hold scrub() to it.
+    static QString scrubTryingEveryPosition(const QString &text);
     // The last stage of scrub(): row values quoted by database error messages.
     static QString withoutSqlValues(const QString &text);
 

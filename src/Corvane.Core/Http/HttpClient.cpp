@@ -4,13 +4,13 @@
 #include "../Async/Cancellation.h"
 #include "../Error.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <coroutine>
 #include <memory>
 
 namespace Corvane::Core::Http {
@@ -75,6 +75,32 @@ QNetworkRequest toNetworkRequest(const HttpRequest &request)
     return out;
 }
 
+// Resumes the awaiting coroutine as the reply finishes, from inside the
+// finished signal itself: an answer is taken up at once, not one turn of the
+// event loop later. An aborted reply (the time-out's abort runs inside the
+// limit timer, which lives in the awaiting frame) resumes it through a queued
+// call instead, so the frame never ends inside that timer's own signal.
+struct ReplyFinished
+{
+    QNetworkReply *reply;
+
+    bool await_ready() const noexcept { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QNetworkReply *finished = reply;
+        QObject::connect(
+            finished, &QNetworkReply::finished, finished,
+            [finished, handle] {
+                if (finished->error() == QNetworkReply::OperationCanceledError)
+                    QMetaObject::invokeMethod(finished, [handle] { handle.resume(); }, Qt::QueuedConnection);
+                else
+                    handle.resume();
+            },
+            Qt::SingleShotConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
 HttpResponse toResponse(QNetworkReply &reply, int statusCode)
 {
     HttpResponse response;
@@ -123,17 +149,17 @@ QCoro::Task<HttpResponse> HttpClient::sendAsync(HttpRequest request, std::stop_t
     limit.setSingleShot(true);
     limit.setTimerType(Qt::PreciseTimer);
     QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timedOut, replyPtr = reply.get()] {
-        // The coroutine resumes through a queued call after the reply finishes;
-        // an answer read in full just before the limit is an answer, not a time-out.
+        // An answer read in full just before the limit is an answer, not a time-out.
         if (replyPtr->isFinished())
             return;
         timedOut = true;
         replyPtr->abort();
     });
     limit.start(timeout);
-    const auto onStop = Async::abortOnStop(reply.get(), cancel);
+    const auto onStop = cancel.stop_possible() ? Async::abortOnStop(reply.get(), cancel) : nullptr;
 
-    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    ReplyFinished finished{reply.get()};
+    co_await finished;
     limit.stop();
 
     if (cancel.stop_requested())

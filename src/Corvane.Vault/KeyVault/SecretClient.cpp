@@ -173,12 +173,7 @@ QCoro::Task<KeyVaultSecret> SecretClient::getSecretAsync(QString name, QString v
 QCoro::Task<std::vector<SecretProperties>> SecretClient::getPropertiesOfSecretsAsync(std::stop_token cancel) const
 {
     QUrl first = address(QStringList{QStringLiteral("secrets")});
-    const std::vector<nlohmann::json> items = co_await listAsync(std::move(first), cancel);
-    std::vector<SecretProperties> properties;
-    properties.reserve(items.size());
-    for (const auto &item : items)
-        properties.push_back(readProperties(item));
-    co_return properties;
+    co_return co_await listAsync(std::move(first), false, &readProperties, cancel);
 }
 
 QCoro::Task<std::vector<SecretProperties>> SecretClient::getPropertiesOfSecretVersionsAsync(QString name,
@@ -186,12 +181,7 @@ QCoro::Task<std::vector<SecretProperties>> SecretClient::getPropertiesOfSecretVe
 {
     checkSegment(name, "name");
     QUrl first = address(QStringList{QStringLiteral("secrets"), name, QStringLiteral("versions")});
-    const std::vector<nlohmann::json> items = co_await listAsync(std::move(first), cancel);
-    std::vector<SecretProperties> properties;
-    properties.reserve(items.size());
-    for (const auto &item : items)
-        properties.push_back(readProperties(item));
-    co_return properties;
+    co_return co_await listAsync(std::move(first), false, &readProperties, cancel);
 }
 
 QCoro::Task<std::vector<SecretProperties>> SecretClient::getPropertiesOfSecretVersionsUntilGoneAsync(
@@ -199,23 +189,13 @@ QCoro::Task<std::vector<SecretProperties>> SecretClient::getPropertiesOfSecretVe
 {
     checkSegment(name, "name");
     QUrl first = address(QStringList{QStringLiteral("secrets"), name, QStringLiteral("versions")});
-    const std::vector<nlohmann::json> items = co_await listAsync(std::move(first), true, cancel);
-    std::vector<SecretProperties> properties;
-    properties.reserve(items.size());
-    for (const auto &item : items)
-        properties.push_back(readProperties(item));
-    co_return properties;
+    co_return co_await listAsync(std::move(first), true, &readProperties, cancel);
 }
 
 QCoro::Task<std::vector<DeletedSecret>> SecretClient::getDeletedSecretsAsync(std::stop_token cancel) const
 {
     QUrl first = address(QStringList{QStringLiteral("deletedsecrets")});
-    const std::vector<nlohmann::json> items = co_await listAsync(std::move(first), cancel);
-    std::vector<DeletedSecret> deleted;
-    deleted.reserve(items.size());
-    for (const auto &item : items)
-        deleted.push_back(readDeletedSecret(item));
-    co_return deleted;
+    co_return co_await listAsync(std::move(first), false, &readDeletedSecret, cancel);
 }
 
 QCoro::Task<KeyVaultSecret> SecretClient::setSecretAsync(QString name, QString value,
@@ -299,16 +279,13 @@ QCoro::Task<void> SecretClient::waitUntilReadableAsync(QStringList segments, std
     }
 }
 
-QCoro::Task<std::vector<nlohmann::json>> SecretClient::listAsync(QUrl first, std::stop_token cancel) const
-{
-    return listAsync(std::move(first), false, std::move(cancel));
-}
-
-QCoro::Task<std::vector<nlohmann::json>> SecretClient::listAsync(QUrl first, bool notFoundEnds,
-                                                                 std::stop_token cancel) const
+template<typename Item>
+QCoro::Task<std::vector<Item>> SecretClient::listAsync(QUrl first, bool notFoundEnds,
+                                                       Item (*read)(const nlohmann::json &),
+                                                       std::stop_token cancel) const
 {
     auto state = m_state;
-    std::vector<nlohmann::json> items;
+    std::vector<Item> items;
     QSet<QString> seen;
     QUrl next = std::move(first);
     while (true) {
@@ -321,8 +298,12 @@ QCoro::Task<std::vector<nlohmann::json>> SecretClient::listAsync(QUrl first, boo
                 throw;
             break;
         }
-        if (const auto value = page.find("value"); value != page.end() && value->is_array())
-            items.insert(items.end(), value->begin(), value->end());
+        // Each page is read as it comes, between the network's waits, rather
+        // than every page at the end in one stretch of the event loop.
+        if (const auto value = page.find("value"); value != page.end() && value->is_array()) {
+            for (const auto &item : *value)
+                items.push_back(read(item));
+        }
         const QString link = Corvane::Core::Json::stringMember(page, "nextLink").value_or(QString());
         if (link.isEmpty())
             break;
@@ -392,10 +373,10 @@ QCoro::Task<nlohmann::json> SecretClient::Call::sendForJsonAsync(StatePtr state,
                                                                  bool mayRepeatUnanswered, std::stop_token cancel)
 {
     const HttpResponse answer = co_await sendAsync(state, std::move(request), mayRepeatUnanswered, cancel);
-    const QString host = state->vaultUri.host();
     nlohmann::json document = nlohmann::json::parse(answer.body.cbegin(), answer.body.cend(), nullptr, false);
     if (document.is_discarded() || !document.is_object())
-        throw Error(QStringLiteral("The vault at %1 sent an answer that is not the expected JSON.").arg(host));
+        throw Error(QStringLiteral("The vault at %1 sent an answer that is not the expected JSON.")
+                        .arg(state->vaultUri.host()));
     co_return document;
 }
 

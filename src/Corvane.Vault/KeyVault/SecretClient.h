@@ -77,8 +77,11 @@ private:
     struct Call;
 
     QUrl address(const QStringList &segments) const;
-    QCoro::Task<std::vector<nlohmann::json>> listAsync(QUrl first, std::stop_token cancel) const;
-    QCoro::Task<std::vector<nlohmann::json>> listAsync(QUrl first, bool notFoundEnds, std::stop_token cancel) const;
+    // Every item over all pages, each read as its page comes; a 404 ends the
+    // listing when notFoundEnds.
+    template<typename Item>
+    QCoro::Task<std::vector<Item>> listAsync(QUrl first, bool notFoundEnds, Item (*read)(const nlohmann::json &),
+                                             std::stop_token cancel) const;
     QCoro::Task<void> waitUntilReadableAsync(QStringList segments, std::stop_token cancel) const;
 
     std::shared_ptr<State> m_state;

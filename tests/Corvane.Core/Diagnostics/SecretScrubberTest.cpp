@@ -1,6 +1,8 @@
 #include <Corvane.Core/Diagnostics/SecretScrubber.h>
 #include <support/TestMain.h>
 
+#include <QRandomGenerator>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -137,6 +139,39 @@ const std::vector<Case> &cases()
          u"Authorization: *** rest"_s},
         {"lone surrogate inside a row value", u"Truncated value: 'a"_s + QChar(0xD800) + u"'."_s,
          u"Truncated value: '...'."_s},
+
+        // The words each pattern needs, in any case, and where the engine's case
+        // folding takes a non-ASCII unit for an ASCII letter.
+        {"header name in mixed case", u"aUtHoRiZaTiOn: bEaReR abc, x"_s, u"aUtHoRiZaTiOn: ***, x"_s},
+        {"basic spelt with a long s", u"Authorization: Ba\u017Fic abc def"_s, u"Authorization: *** def"_s},
+        {"bearer in upper case", u"BEARER abc"_s, u"Bearer ***"_s},
+        {"key name spelt with long s", u"pa\u017F\u017Fword=abc"_s, u"pa\u017F\u017Fword=***"_s},
+        {"key name spelt with the kelvin sign", u"api\u212Aey=abc"_s, u"api\u212Aey=***"_s},
+        {"key name starting with long s", u"\u017Fecret=abc"_s, u"\u017Fecret=***"_s},
+        {"json name starting with long s", u"{\"\u017Fecret\": \"x\"}"_s, u"{\"\u017Fecret\":\"***\"}"_s},
+        {"json name in upper case", u"{\"TOKEN\":\"abc\"}"_s, u"{\"TOKEN\":\"***\"}"_s},
+        {"longest key name with unicode spaces", u"Shared\u00A0Access\u2003Signature = x"_s,
+         u"Shared\u00A0Access\u2003Signature = ***"_s},
+        {"many spaces before equals", u"password      =   x"_s, u"password      =   ***"_s},
+        {"two keys close together", u"code=1 sig=2"_s, u"code=*** sig=***"_s},
+        {"web token in lower case is no web token", u"eyjhbGciOiJ.eyJzdWIiOi."_s, u"eyjhbGciOiJ.eyJzdWIiOi."_s},
+
+        // Words at the ends of the text.
+        {"header is the whole text", u"Authorization: x"_s, u"Authorization: ***"_s},
+        {"web token is the whole text", u"eyJabcde.fghij.k"_s, u"***"_s},
+        {"key name starts the text", u"pwd=x"_s, u"pwd=***"_s},
+        {"password in an address ends the text", u"ftp://u:p@"_s, u"ftp://u:***@"_s},
+        {"header name cut off at the end", u"x Authorizatio"_s, u"x Authorizatio"_s},
+        {"bearer ends the text", u"token Bearer"_s, u"token Bearer"_s},
+        {"key name cut off at the start", u"ssword=abc"_s, u"ssword=abc"_s},
+        {"equals ends the text", u"password ="_s, u"password ="_s},
+        {"row value phrase ends the text", u"The duplicate key value is ("_s, u"The duplicate key value is ("_s},
+
+        // Nothing any pattern needs.
+        {"no candidate word at all", u"plain words, 100% sure: a=b; c/d e@f"_s, u"plain words, 100% sure: a=b; c/d e@f"_s},
+        {"slash before the at sign", u"https://host/a:b@c"_s, u"https://host/a:b@c"_s},
+        {"only non-ASCII text", u"\u65E5\u672C\u8A9E\u00A0=\u2003\u00E9t\u00E9"_s,
+         u"\u65E5\u672C\u8A9E\u00A0=\u2003\u00E9t\u00E9"_s},
     };
     return all;
 }
@@ -185,6 +220,82 @@ private Q_SLOTS:
         QCOMPARE(SecretScrubber::scrub(text), expected);
     }
 
+    // The scrubber tries only the positions where a word its patterns need may
+    // stand; the engine's own walk over every position must find the same.
+    void scrubTryingEveryPositionAgrees_data() { scrub_data(); }
+
+    void scrubTryingEveryPositionAgrees()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(SecretScrubber::scrubTryingEveryPosition(text), expected);
+    }
+
+    // Texts pieced together from secrets of every shape the patterns know, the
+    // words they need in any case (or with a unit the engine folds onto an ASCII
+    // letter), the units around them, and noise, then now and then cut anywhere:
+    // the quick search must never miss a match the engine's own walk finds.
+    void quickSearchFindsWhatEveryPositionFinds()
+    {
+        static const QStringList names = {
+            u"password"_s, u"PassWord"_s, u"pa\u017F\u017Fword"_s, u"pwd"_s, u"account key"_s, u"AccountKey"_s,
+            u"account\u00A0key"_s, u"api\u212Aey"_s, u"api_key"_s, u"shared access signature"_s,
+            u"Shared Access Key"_s, u"client_secret"_s, u"clientSecret"_s, u"refresh token"_s, u"id_token"_s,
+            u"accessToken"_s, u"token"_s, u"TOKEN"_s, u"secret"_s, u"\u017Fecret"_s, u"\u017FIG"_s, u"code"_s,
+            u"value"_s, u"mypassword"_s,
+        };
+        static const QStringList spaces = {u""_s, u" "_s, u"  "_s, u"\u00A0"_s, u"\u2003"_s, u"\u0085"_s,
+                                           u"\u180E"_s, u"\t"_s, u"\r\n"_s};
+        static const QStringList values = {u"abc"_s, u"hunter2"_s, u"\"a b\""_s, u"'x y'"_s, u""_s,
+                                           u"eyJhbGciOiJ.eyJzdWIiOi.c2ln"_s, u"a\\\"b"_s, QString(QChar(0xD800))};
+        static const QStringList headers = {u"Authorization"_s, u"aUTHORIZATION"_s, u"xAuthorization"_s};
+        static const QStringList schemes = {u"Bearer "_s, u"bearer\u00A0"_s, u"Basic "_s, u"Ba\u017Fic "_s, u""_s};
+        static const QStringList noise = {
+            u"."_s, u"://"_s, u"@"_s, u"/"_s, u":"_s, u"="_s, u"\""_s, u"'"_s, u","_s, u";"_s, u"&"_s, u"{"_s,
+            u"}"_s, u"x"_s, u"123"_s, u"_"_s, u"\u200D"_s, u"\u0301"_s, u"\u00E9"_s, u"\u65E5\u672C"_s,
+            u"eyJ"_s, u"Bearer"_s, u"The duplicate key value is ("_s, u")"_s, u")."_s, u"Truncated value: '"_s,
+            u"'."_s, u"converting the int value '"_s, u"' to"_s,
+        };
+        QRandomGenerator random(20240501);
+        const auto any = [&random](const QStringList &list) { return list.at(random.bounded(list.size())); };
+        int changed = 0;
+        constexpr int texts = 20000;
+        for (int i = 0; i < texts; ++i) {
+            QString text;
+            const int count = 1 + random.bounded(6);
+            for (int p = 0; p < count; ++p) {
+                switch (random.bounded(6)) {
+                case 0:
+                    text += any(names) + any(spaces) + u'=' + any(spaces) + any(values);
+                    break;
+                case 1:
+                    text += any(headers) + any(spaces) + (random.bounded(2) ? u':' : u'=') + any(spaces)
+                        + any(schemes) + any(values);
+                    break;
+                case 2:
+                    text += u'"' + any(names) + u'"' + any(spaces) + u':' + any(spaces) + u'"' + any(values) + u'"';
+                    break;
+                case 3:
+                    text += u"https://user"_s + any(noise) + u"pw@host/"_s;
+                    break;
+                default:
+                    text += any(noise) + any(spaces);
+                    break;
+                }
+            }
+            if (random.bounded(3) == 0) {
+                const qsizetype from = random.bounded(text.size() + 1);
+                text = text.mid(from, random.bounded(text.size() - from + 1));
+            }
+            const QString quick = SecretScrubber::scrub(text);
+            QCOMPARE(quick, SecretScrubber::scrubTryingEveryPosition(text));
+            if (quick != text)
+                ++changed;
+        }
+        // Most texts hold something to hide, so the comparison above means something.
+        QVERIFY2(changed > texts / 2, qPrintable(QString::number(changed)));
+    }
+
     void withoutSqlValuesTouchesOnlyRowValues()
     {
         QCOMPARE(SecretScrubber::withoutSqlValues(u"password=abc Truncated value: 'x'."_s),
@@ -198,6 +309,7 @@ private Q_SLOTS:
     {
         const QString text = u"password=hunter2 Truncated value: '"_s + QString(16'000'000, u'x');
         QCOMPARE(SecretScrubber::scrub(text), SecretScrubber::unscrubbableText());
+        QCOMPARE(SecretScrubber::scrubTryingEveryPosition(text), SecretScrubber::unscrubbableText());
         QCOMPARE(SecretScrubber::withoutSqlValues(text), SecretScrubber::unscrubbableText());
     }
 };

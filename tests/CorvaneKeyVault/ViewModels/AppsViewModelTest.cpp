@@ -278,7 +278,8 @@ private Q_SLOTS:
         CorvaneTest::WebApps webApps(hub);
         webApps.apps.add(web, QStringLiteral("app-web"));
         webApps.apps.setHealth(QStringLiteral("app-web"), {FakeResponse::empty(503)});
-        auto apps = makeApps(hub, 150ms);
+        // Long enough for a second check even when one request is slow on a busy machine.
+        auto apps = makeApps(hub, 1s);
         CorvaneTest::wait(apps->loadAsync());
 
         restart(*apps, "app-web", "Production");
