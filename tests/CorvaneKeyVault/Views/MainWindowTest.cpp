@@ -8,6 +8,7 @@
 #include <support/Screenshots.h>
 #include <support/SignedInMain.h>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -198,6 +199,9 @@ private Q_SLOTS:
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-signed-in")));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
 
+        QAccessibleInterface *toggle = QAccessible::queryAccessibleInterface(part("AssistantToggle"));
+        QVERIFY(toggle);
+        QCOMPARE(toggle->text(QAccessible::Name), QStringLiteral("AI Assistant"));
         click(part("AssistantToggle"));
         QVERIFY(m_main->showAssistant());
         QTRY_VERIFY(part("AssistantDock")->isVisible());
@@ -241,6 +245,8 @@ private Q_SLOTS:
         QVERIFY(m_main->vaults()->isLoading());
         QVERIFY(!part("RefreshVaults")->isEnabled());
         QVERIFY(vaultRow(QStringLiteral("kv-contoso-prod")));
+        // The window's status bar shows the pane's busy note.
+        QCOMPARE(part("DoingText")->property("text").toString(), QStringLiteral("Finding your vaults..."));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-finding-vaults")));
         gate.open();
         settle(*m_main);
