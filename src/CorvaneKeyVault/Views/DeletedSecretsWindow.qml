@@ -58,6 +58,7 @@ Window {
         delegate: RowFrame {
             id: row
 
+            // A recovered row leaves the list and is gone before its delegate is.
             required property DeletedSecretRowViewModel item
 
             objectName: "DeletedRow"
@@ -69,7 +70,7 @@ Window {
 
                 CutLabel {
                     objectName: "NameText"
-                    text: row.item.name
+                    text: row.item?.name ?? ""
                     Layout.alignment: Qt.AlignVCenter
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
@@ -77,14 +78,14 @@ Window {
                 }
 
                 Muted {
-                    text: row.item.deleted
+                    text: row.item?.deleted ?? ""
                     Layout.alignment: Qt.AlignVCenter
                     Layout.preferredWidth: frame.cellWidth(1)
                     Layout.minimumWidth: frame.cellWidth(1)
                 }
 
                 Muted {
-                    text: row.item.purgeDate
+                    text: row.item?.purgeDate ?? ""
                     Layout.alignment: Qt.AlignVCenter
                     Layout.preferredWidth: frame.cellWidth(2)
                     Layout.minimumWidth: frame.cellWidth(2)
@@ -105,9 +106,9 @@ Window {
                         rightPadding: 10
                         topPadding: 3
                         bottomPadding: 3
-                        enabled: row.item.recoverCommand.canExecute
-                        onClicked: row.item.recoverCommand.execute()
-                        Accessible.description: "Recover " + row.item.name
+                        enabled: row.item?.recoverCommand.canExecute ?? false
+                        onClicked: row.item?.recoverCommand.execute()
+                        Accessible.description: "Recover " + (row.item?.name ?? "")
                         Accessible.onPressAction: clicked()
                     }
                 }

@@ -54,7 +54,10 @@ RowFrame {
         RowLayout {
             objectName: "nameCell"
             spacing: 0
-            Layout.minimumWidth: 280
+            // Beside the assistant the page may be narrower than the columns:
+            // the name gives way first, then the page is cut at its right edge,
+            // so no column ever runs over another (the header has the same rules).
+            Layout.minimumWidth: 160
             Layout.preferredWidth: 280
             Layout.maximumWidth: 280
             Layout.alignment: Qt.AlignTop
@@ -110,6 +113,8 @@ RowFrame {
         ColumnLayout {
             spacing: 6
             Layout.fillWidth: true
+            Layout.minimumWidth: 160
+            Layout.preferredWidth: 160
             Layout.alignment: Qt.AlignTop
 
             Muted {

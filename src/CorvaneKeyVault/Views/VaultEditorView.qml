@@ -127,7 +127,7 @@ Item {
 
             ColumnCaption {
                 text: "NAME"
-                Layout.minimumWidth: 280
+                Layout.minimumWidth: 160
                 Layout.preferredWidth: 280
                 Layout.maximumWidth: 280
             }
@@ -135,6 +135,8 @@ Item {
             ColumnCaption {
                 text: "VALUE"
                 Layout.fillWidth: true
+                Layout.minimumWidth: 160
+                Layout.preferredWidth: 160
             }
 
             ColumnCaption {

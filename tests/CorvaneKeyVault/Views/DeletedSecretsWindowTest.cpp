@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QRegularExpression>
 
 using namespace CorvaneKeyVault::ViewModels;
 using CorvaneKeyVault::Services::KeyVaultServices;
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(Corvane::Core::Diagnostics::DiagnosticLog::turnOn()); }
     void init()
     {
+        // A binding that fails (a row read after it has gone) only shows in the log.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
         m_bench.emplace();
         QVERIFY(m_bench->main);
         m_vault = &m_bench->hub.addVault(QStringLiteral("kv-prod-westeurope"));
