@@ -14,6 +14,8 @@ RowFrame {
     id: row
 
     required property SecretRowViewModel item
+    // The name column's width, the page's to choose (the header uses the same).
+    property real nameWidth: 280
 
     // A double-click with the left button, at this point of the row.
     signal doubleTapped(point position)
@@ -54,12 +56,9 @@ RowFrame {
         RowLayout {
             objectName: "nameCell"
             spacing: 0
-            // Beside the assistant the page may be narrower than the columns:
-            // the name gives way first, then the page is cut at its right edge,
-            // so no column ever runs over another (the header has the same rules).
-            Layout.minimumWidth: 160
-            Layout.preferredWidth: 280
-            Layout.maximumWidth: 280
+            Layout.minimumWidth: row.nameWidth
+            Layout.preferredWidth: row.nameWidth
+            Layout.maximumWidth: row.nameWidth
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 4
 
@@ -68,7 +67,7 @@ RowFrame {
                 text: row.item.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                Layout.maximumWidth: 200
+                Layout.maximumWidth: row.nameWidth - 80 // room for a tag beside it
                 ToolTip.visible: nameHover.hovered
                 ToolTip.text: row.item.name
                 ToolTip.delay: 600

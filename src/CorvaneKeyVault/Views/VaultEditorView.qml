@@ -13,6 +13,11 @@ Item {
     id: root
 
     property VaultEditorViewModel vm
+    // Beside the assistant the page may be narrower than its columns: the name
+    // column gives way first (280 down to 160), then the page is cut at its right
+    // edge, so no column ever runs over another. 160 + 96 + 242 for the value,
+    // date and button columns, 3 gaps of 12 and the rows' padding of 12 each side.
+    readonly property real nameWidth: Math.max(160, Math.min(280, width - (160 + 96 + 242 + 3 * 12 + 24)))
 
     VaultEditorViewHandlers {
         id: handlers
@@ -127,9 +132,9 @@ Item {
 
             ColumnCaption {
                 text: "NAME"
-                Layout.minimumWidth: 160
-                Layout.preferredWidth: 280
-                Layout.maximumWidth: 280
+                Layout.minimumWidth: root.nameWidth
+                Layout.preferredWidth: root.nameWidth
+                Layout.maximumWidth: root.nameWidth
             }
 
             ColumnCaption {
@@ -169,6 +174,7 @@ Item {
                 id: secretRow
 
                 width: ListView.view.width
+                nameWidth: root.nameWidth
                 onDoubleTapped: position => handlers.onRowDoubleTapped(secretRow, position)
             }
         }
