@@ -41,7 +41,13 @@ using namespace Corvane;
 using Desktop::Diagnostics::CrashHandler;
 
 App::App(QObject *parent)
+    : App(ViewModels::RestartWaits{}, parent)
+{
+}
+
+App::App(ViewModels::RestartWaits restartWaits, QObject *parent)
     : QObject(parent)
+    , m_restartWaits(restartWaits)
 {
     m_engine.addImportPath(QStringLiteral("qrc:/"));
 }
@@ -129,7 +135,7 @@ void App::compose()
                                             .dialogs = std::move(dialogs),
                                             .clipboard = &Core::Clipboard::ClipboardWriter::setText,
                                             .windows = std::move(windows)});
-    m_main = std::make_unique<ViewModels::MainViewModel>(m_services);
+    m_main = std::make_unique<ViewModels::MainViewModel>(m_services, m_restartWaits);
     QQmlEngine::setObjectOwnership(m_main.get(), QQmlEngine::CppOwnership);
 
     m_window = createMainWindow();

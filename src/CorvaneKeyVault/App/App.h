@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Corvane.Core/AzureEndpoints.h>
+#include <CorvaneKeyVault/ViewModels/RestartWaits.h>
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -48,6 +49,8 @@ public:
     static inline const QString iconResource = QStringLiteral(":/Corvane/Desktop/Assets/corvane.svg");
 
     explicit App(QObject *parent = nullptr);
+    // With the Apps tab's health-check waits shortened (a test's).
+    explicit App(ViewModels::RestartWaits restartWaits, QObject *parent = nullptr);
     ~App() override;
 
     // Builds everything and shows the main window; false when the start failed
@@ -81,6 +84,7 @@ private:
     std::shared_ptr<Services::KeyVaultServices> m_services;
     std::unique_ptr<ViewModels::MainViewModel> m_main;
     QPointer<QQuickWindow> m_window;
+    ViewModels::RestartWaits m_restartWaits;
     bool m_started = false;
 };
 

@@ -26,7 +26,8 @@ using Corvane::Desktop::ViewModels::AsyncRelayCommand;
 using Corvane::Desktop::ViewModels::RelayCommand;
 using Corvane::Vault::VaultInfo;
 
-MainViewModel::MainViewModel(std::shared_ptr<Services::KeyVaultServices> services, QObject *parent)
+MainViewModel::MainViewModel(std::shared_ptr<Services::KeyVaultServices> services, RestartWaits restartWaits,
+                             QObject *parent)
     : ViewModelBase(parent)
     , m_services(std::move(services))
 {
@@ -48,7 +49,8 @@ MainViewModel::MainViewModel(std::shared_ptr<Services::KeyVaultServices> service
     m_find = new FindViewModel(m_services, allVaults, openInEditor, this);
     m_compare = new CompareViewModel(m_services, allVaults, this);
     m_rulesCheck = new RulesCheckViewModel(m_services, allVaults, openInEditor, this);
-    m_apps = new AppsViewModel(m_services, std::nullopt, std::nullopt, std::nullopt, this);
+    m_apps = new AppsViewModel(m_services, restartWaits.firstWait, restartWaits.pollInterval,
+                               restartWaits.healthTimeout, this);
 
     m_toggleAssistantCommand = new RelayCommand([this] { toggleAssistant(); }, {},
                                                 QStringLiteral("Showing the assistant"), this);

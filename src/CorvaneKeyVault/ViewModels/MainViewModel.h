@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppsViewModel.h"
+#include "RestartWaits.h"
 #include "CompareViewModel.h"
 #include "FindViewModel.h"
 #include "RulesCheckViewModel.h"
@@ -63,7 +64,8 @@ public:
 
     // Loads nothing: startAsync() refreshes the account, whose sign-in then
     // loads the vaults.
-    explicit MainViewModel(std::shared_ptr<Services::KeyVaultServices> services, QObject *parent = nullptr);
+    explicit MainViewModel(std::shared_ptr<Services::KeyVaultServices> services, RestartWaits restartWaits = {},
+                           QObject *parent = nullptr);
     ~MainViewModel() override;
 
     // The hub it was made over; the main window opens the settings dialog on its store.

@@ -4,6 +4,7 @@
 
 #include <Corvane.Desktop/Diagnostics/ScreenErrors.h>
 #include <Corvane.Desktop/Settings/SettingsStore.h>
+#include <Corvane.Desktop/Themes/Theme.h>
 #include <Corvane.Assistant/AssistantSecrets.h>
 #include <Corvane.Assistant/AssistantSettingsStore.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
+#include <QRegularExpression>
 
 #include <memory>
 #include <optional>
@@ -98,19 +100,20 @@ class EndToEndTest : public QObject
     QList<QUrl> m_browsed;
 
     // Starts the application; its main window once exposed.
-    QQuickWindow *startApp()
+    QQuickWindow *startApp(CorvaneKeyVault::ViewModels::RestartWaits restartWaits = {})
     {
-        m_app = std::make_unique<App>();
+        m_app = std::make_unique<App>(restartWaits);
         if (!m_app->start() || !m_app->mainWindow() || !QTest::qWaitForWindowExposed(m_app->mainWindow()))
             return nullptr;
         return m_app->mainWindow();
     }
 
     // Started with the remembered az login, its vault list read and counted.
-    QQuickWindow *startSignedIn(std::optional<QString> rulesFile = std::nullopt)
+    QQuickWindow *startSignedIn(std::optional<QString> rulesFile = std::nullopt,
+                                CorvaneKeyVault::ViewModels::RestartWaits restartWaits = {})
     {
         writeSettings({.rulesFile = rulesFile, .useAzureCli = true});
-        QQuickWindow *window = startApp();
+        QQuickWindow *window = startApp(restartWaits);
         if (!window || !vaultRowsListed(window))
             return nullptr;
         return window;
@@ -179,7 +182,7 @@ class EndToEndTest : public QObject
     static QQuickItem *editBox(QQuickItem *rows)
     {
         QQuickItem *box = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (QQuickItem *item : CorvaneTest::accessibleItems(rows, QStringLiteral("Value")))
                     if (item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool())
@@ -217,6 +220,7 @@ private Q_SLOTS:
         dev.setSecret(QStringLiteral("Api--Key"), QStringLiteral("dev-api-key"));
         dev.setSecret(QStringLiteral("Payments--Token"), canary);
         dev.setSecret(QStringLiteral("Db--Password"), QStringLiteral("dev-db-password"));
+        dev.setSecret(QStringLiteral("Feature--Flag"), QStringLiteral("flag-dev-value"));
         auto &prod = m_cloud->addVault(QStringLiteral("kv-e2e-prod"));
         m_prod = &prod;
         prod.setSecret(QStringLiteral("Api--Key"), QStringLiteral("prod-api-key"), {.contentType = QStringLiteral("text/plain")});
@@ -224,10 +228,14 @@ private Q_SLOTS:
         prod.setSecret(QStringLiteral("Legacy--Key"), QStringLiteral("prod-legacy-key"), {.enabled = false});
         prod.setSecret(QStringLiteral("Payroll--Key"), QStringLiteral("prod-payroll-key"));
         prod.forbid(QStringLiteral("Payroll--Key"));
+        prod.setSecret(QStringLiteral("Feature--Flag"), QStringLiteral("flag-prod-value"));
         // Its firewall refuses every request: it is listed, its secrets are not.
         m_cloud->addVault(QStringLiteral("kv-e2e-locked"), QStringLiteral("northeurope")).setFirewall(true);
         m_web.emplace(*m_cloud);
         m_web->apps.add(QStringLiteral("rg-web"), QStringLiteral("app-e2e-web"));
+        // Restarted, it never gets healthy again.
+        m_web->apps.add(QStringLiteral("rg-web"), QStringLiteral("app-e2e-down"));
+        m_web->apps.setHealth(QStringLiteral("app-e2e-down"), {FakeResponse::empty(503)});
         m_providers.emplace(m_cloud->azure.cloud);
 
         // The dev vault sends its audit logs to a workspace: who set each secret.
@@ -308,9 +316,9 @@ private Q_SLOTS:
         QVERIFY(vaultRowsListed(window));
         QVERIFY(CorvaneTest::accessibleItems(window, QStringLiteral("Sign in with browser")).isEmpty());
         QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-dev"))),
-                 QStringLiteral("West Europe · 3 secrets"));
+                 QStringLiteral("West Europe · 4 secrets"));
         QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-prod"))),
-                 QStringLiteral("West Europe · 3 secrets"));
+                 QStringLiteral("West Europe · 4 secrets"));
         // Refused: the region alone, no count.
         QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-locked"))),
                  QStringLiteral("North Europe"));
@@ -591,6 +599,97 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(CorvaneTest::accessibleItems(results, QStringLiteral("Db--Password")).size(), 2, 20000);
     }
 
+    // Compare ticks two vaults: by name, the secrets not in both read "yes" where
+    // they are and "-" where not; by value, letters stand for values that are
+    // never shown, "off" for a disabled one and "?" for one the user may not
+    // read. A ticked secret is copied from the source chosen in the list to the
+    // other vault, and the vaults read the same again.
+    void compareByNameAndByValueAndSync()
+    {
+        QQuickWindow *window = startSignedIn();
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Compare"), QAccessible::PageTab));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("kv-e2e-dev"), QAccessible::CheckBox));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("kv-e2e-prod"), QAccessible::CheckBox));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Compare"), QAccessible::Button));
+
+        QQuickItem *rows = CorvaneTest::waitForAccessible(window, QStringLiteral("Compared secrets"), QAccessible::List);
+        QVERIFY(rows);
+        // The row of a secret: its tick box is named after it, its cells follow.
+        const auto cells = [rows](const QString &name) {
+            QQuickItem *tick = CorvaneTest::accessibleItems(rows, name, QAccessible::CheckBox).value(0);
+            return tick ? CorvaneTest::readOut(tick->parentItem()).split(u'\n').mid(1).join(u' ') : QString();
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return cells(QStringLiteral("Payments--Token")) == QStringLiteral("Payments--Token yes -"); }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
+        QCOMPARE(cells(QStringLiteral("Legacy--Key")), QStringLiteral("Legacy--Key - yes"));
+        // Both vaults hold it: by name it is no difference.
+        QCOMPARE(cells(QStringLiteral("Feature--Flag")), QString());
+
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Compare values")));
+        QVERIFY2(QTest::qWaitFor([&] { return cells(QStringLiteral("Feature--Flag")) == QStringLiteral("Feature--Flag A B"); }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
+        QCOMPARE(cells(QStringLiteral("Legacy--Key")), QStringLiteral("Legacy--Key - off"));
+        QCOMPARE(cells(QStringLiteral("Payroll--Key")), QStringLiteral("Payroll--Key - ?"));
+        for (const QString &value : {QStringLiteral("flag-dev-value"), QStringLiteral("flag-prod-value"), canary})
+            QVERIFY(!CorvaneTest::readOut(window).contains(value));
+
+        // Ticked, copied from prod (chosen in the list) to dev.
+        QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::accessibleItems(rows, QStringLiteral("Feature--Flag"), QAccessible::CheckBox).value(0)));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Copy from"), QAccessible::ComboBox));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("kv-e2e-prod"), QAccessible::ListItem));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Copy to the other vaults..."), QAccessible::Button));
+        QVERIFY(answerYes(QStringLiteral("Copy 1 secret from kv-e2e-prod to kv-e2e-dev?")));
+        QVERIFY2(QTest::qWaitFor([window] { return CorvaneTest::readOut(window).contains(QStringLiteral(
+                     "Copied 1 secret from kv-e2e-prod: 1 written, 0 already the same, 0 failed.")); }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
+        QCOMPARE(m_dev->latestValue(QStringLiteral("Feature--Flag")), std::optional<QString>(QStringLiteral("flag-prod-value")));
+        // Compared again after the copy: the same value in both, no longer a difference.
+        QTRY_COMPARE_WITH_TIMEOUT(cells(QStringLiteral("Feature--Flag")), QString(), 20000);
+        QVERIFY(!CorvaneTest::readOut(window).contains(QStringLiteral("flag-prod-value")));
+    }
+
+    // Rules check of two vaults against the rules file in the settings: a
+    // required secret missing in each, a value breaking its pattern (the message
+    // names the rule, never the value) and one the user may not read, left
+    // unchecked. Open on a problem shows that secret in the vault editor.
+    void rulesCheckAndOpen()
+    {
+        const QString rules = dataFile(QStringLiteral("rules-e2e.json"));
+        QFile rulesFile(rules);
+        QVERIFY(rulesFile.open(QIODevice::WriteOnly));
+        rulesFile.write("{\"vault\": {\"secrets\": {\"Required--Setting\": {\"required\": true},"
+                        " \"Payments--Token\": {\"pattern\": \"^tok-\"}, \"Payroll--Key\": {\"allowed\": [\"x\"]}}}}");
+        rulesFile.close();
+        QQuickWindow *window = startSignedIn(rules);
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Rules check"), QAccessible::PageTab));
+        QTRY_VERIFY(CorvaneTest::readOut(window).contains(rules));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("kv-e2e-dev"), QAccessible::CheckBox));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("kv-e2e-prod"), QAccessible::CheckBox));
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Check"), QAccessible::Button));
+
+        QVERIFY2(QTest::qWaitFor([window] { return CorvaneTest::readOut(window).contains(
+                     QStringLiteral("3 problems and 1 not checked in 2 vaults.")); }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
+        QQuickItem *problems = CorvaneTest::waitForAccessible(window, QStringLiteral("Problems"), QAccessible::List);
+        QVERIFY(problems);
+        const QString shown = CorvaneTest::readOut(window);
+        QCOMPARE(shown.count(QStringLiteral("Required--Setting is required but missing.")), 2);
+        QVERIFY(shown.contains(QStringLiteral("Payments--Token does not match the pattern ^tok-.")));
+        QVERIFY(shown.contains(QStringLiteral("no permission to read the value.")));
+        QVERIFY(!shown.contains(canary));
+
+        QQuickItem *token = CorvaneTest::accessibleItems(problems, QStringLiteral("Payments--Token")).value(0);
+        QVERIFY(token);
+        QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(token, QStringLiteral("Open"))));
+        QQuickItem *secrets = CorvaneTest::waitForAccessible(window, QStringLiteral("Secrets"), QAccessible::List);
+        QVERIFY(secrets);
+        QVERIFY(CorvaneTest::waitForAccessible(secrets, QStringLiteral("Payments--Token")));
+        QTRY_VERIFY(CorvaneTest::accessibleItems(secrets, QStringLiteral("Api--Key")).isEmpty());
+        QVERIFY(!CorvaneTest::readOut(window).contains(canary));
+    }
+
     // The Apps tab lists the app; Restart asks first, then waits for its health
     // check and reports it healthy.
     void appsRestartHealthy()
@@ -598,8 +697,8 @@ private Q_SLOTS:
         QQuickWindow *window = startSignedIn();
         QVERIFY(window);
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Apps"), QAccessible::PageTab));
-        QVERIFY(CorvaneTest::waitForAccessible(window, QStringLiteral("app-e2e-web")));
-        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Restart Production"), QAccessible::Button));
+        QQuickItem *app = CorvaneTest::waitForAccessible(window, QStringLiteral("app-e2e-web"));
+        QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(app, QStringLiteral("Restart Production"))));
 
         QVERIFY(answerYes(QStringLiteral("Restart app-e2e-web in production?")));
 
@@ -613,6 +712,32 @@ private Q_SLOTS:
                                            + "/restart")
                      .size(),
                  1);
+    }
+
+    // An app that answers its health check with 503 until the wait is over: the
+    // restart is reported as not healthy, in the error colour, with its last status.
+    // (The wait is cut from minutes to seconds for the run.)
+    void appsRestartTimedOut()
+    {
+        using namespace std::chrono_literals;
+        QQuickWindow *window = startSignedIn(std::nullopt, {.firstWait = 100ms, .pollInterval = 200ms, .healthTimeout = 2s});
+        QVERIFY(window);
+        QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Apps"), QAccessible::PageTab));
+        QQuickItem *app = CorvaneTest::waitForAccessible(window, QStringLiteral("app-e2e-down"));
+        QVERIFY(app);
+        QVERIFY(CorvaneTest::clickOn(window, CorvaneTest::besideIn(app, QStringLiteral("Restart Production"))));
+        QVERIFY(answerYes(QStringLiteral("Restart app-e2e-down in production?")));
+
+        const QRegularExpression timedOut(
+            QStringLiteral("^Restarted app-e2e-down, but it was not healthy after \\d+ seconds: last status 503\\.$"));
+        QQuickItem *result = nullptr;
+        QVERIFY2(QTest::qWaitFor([&] { return (result = CorvaneTest::besideInMatching(app, timedOut)) != nullptr; }, 20000),
+                 qPrintable(CorvaneTest::readOut(window)));
+        QCOMPARE(result->property("color").value<QColor>(), Corvane::Desktop::Themes::Theme::instance()->errorTextColor());
+        const QString downPath = Corvane::Fakes::FakeWebApps::resourceId(QStringLiteral("rg-web"), QStringLiteral("app-e2e-down"));
+        QCOMPARE(m_cloud->azure.cloud.requests("POST", downPath + "/restart").size(), 1);
+        // The other app was not touched.
+        QVERIFY(!CorvaneTest::readOut(window).contains(QStringLiteral("Restarted app-e2e-web")));
     }
 
     // Saving the settings reloads the vault list. Sign out, while the app signs

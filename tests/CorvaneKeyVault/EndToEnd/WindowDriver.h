@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <optional>
@@ -80,7 +81,7 @@ QQuickItem *waitForAccessible(Under *under, const QString &name, std::optional<Q
                               int timeout = 20000)
 {
     QQuickItem *found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             const QList<QQuickItem *> items = accessibleItems(under, name, role);
             found = items.isEmpty() ? nullptr : items.first();
@@ -114,13 +115,20 @@ inline void collectNames(QQuickItem *item, QStringList &names)
 
 } // namespace detail
 
-// Everything the window reads out, one name (or a text area's words) a line.
-inline QString readOut(QQuickWindow *window)
+// Everything the item (a row, a list) reads out, one name (or a text area's
+// words) a line.
+inline QString readOut(QQuickItem *item)
 {
     QStringList names;
-    if (window)
-        detail::collectNames(topItem(window), names);
+    if (item)
+        detail::collectNames(item, names);
     return names.join(QLatin1Char('\n'));
+}
+
+// Everything the window reads out.
+inline QString readOut(QQuickWindow *window)
+{
+    return window ? readOut(topItem(window)) : QString();
 }
 
 // The item named so in the same row as `cell`: the nearest one under an
@@ -135,12 +143,34 @@ inline QQuickItem *besideIn(QQuickItem *cell, const QString &name)
     return nullptr;
 }
 
+// The item in the same row as `cell` whose name matches the pattern, as besideIn
+// finds it; null when none.
+inline QQuickItem *besideInMatching(QQuickItem *cell, const QRegularExpression &pattern)
+{
+    for (QQuickItem *at = cell; at; at = at->parentItem()) {
+        QList<QQuickItem *> items{at};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeFirst();
+            if (!item->isVisible() || item->opacity() == 0)
+                continue;
+            if (pattern.match(accessibleName(item)).hasMatch())
+                return item;
+            items.append(item->childItems());
+        }
+    }
+    return nullptr;
+}
+
 // A real left click in the middle of the item; false when there is no item.
+// The window then has a turn of its event loop, as it always has between two
+// clicks of a person: a list's delegate given a click straight after another
+// one's, with nothing run in between, lets it pass.
 inline bool clickOn(QQuickWindow *window, QQuickItem *item)
 {
     if (!window || !item)
         return false;
     QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
+    QTest::qWait(20);
     return true;
 }
 
@@ -176,7 +206,7 @@ inline bool typeInto(QQuickWindow *window, QQuickItem *box, const QString &text)
 inline QQuickWindow *waitForWindow(const char *objectName, int timeout = 20000)
 {
     QQuickWindow *found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (QWindow *window : QGuiApplication::topLevelWindows())
                 if (window->isVisible() && window->objectName() == QLatin1String(objectName))
