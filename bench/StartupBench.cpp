@@ -10,7 +10,9 @@
 //   3. resident memory after opening a vault of 5,000 secrets and revealing 100
 //      values, against the minimal window's (goal: no more than 40 MB above it).
 // The measured runs of 2 and 3 are this program again, in a process of its own
-// each ("--list", "--memory"), with the test cloud served from a thread.
+// each ("--list", "--memory"). The listing run serves the test cloud from a
+// thread of its own; the memory run uses a cloud served by this parent, so that
+// the 5,000 fake secrets and the cloud's answers are not counted as the app's.
 #include "BenchCloud.h"
 
 #include <Corvane.Desktop/Settings/SettingsStore.h>
@@ -173,15 +175,22 @@ struct ServedVaults
             }
             return held;
         })
-    {
-        qputenv(Corvane::Core::AzureEndpoints::testCloudVariable, served.cloud().url().toString().toUtf8());
-        Corvane::Desktop::Settings::SettingsStore(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"))
-                                                  + QStringLiteral("/Corvane/desktop.json"))
-            .save({.useAzureCli = true});
-    }
+    {}
+
+    QString origin() { return served.cloud().url().toString(); }
 
     CloudThread served;
 };
+
+// This process's app signs in through the remembered az login (the stand-in az
+// on PATH) against the test cloud at `origin`.
+void useTestCloud(const QString &origin)
+{
+    qputenv(Corvane::Core::AzureEndpoints::testCloudVariable, origin.toUtf8());
+    Corvane::Desktop::Settings::SettingsStore(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"))
+                                              + QStringLiteral("/Corvane/desktop.json"))
+        .save({.useAzureCli = true});
+}
 
 // Every vault listed and counted.
 bool listed(const MainViewModel &main, int vaults)
@@ -213,6 +222,7 @@ int listRun(QGuiApplication &application, qint64 launched)
     const qint64 setUpStart = nowNanoseconds();
     const std::vector<ServedVaults::Vault> vaults{{"kv-bench-a", 40}, {"kv-bench-b", 40}, {"kv-bench-c", 40}};
     ServedVaults cloud(vaults);
+    useTestCloud(cloud.origin());
     const qint64 setUp = nowNanoseconds() - setUpStart;
 
     CorvaneKeyVault::App app;
@@ -237,12 +247,12 @@ int listRun(QGuiApplication &application, qint64 launched)
     return 0;
 }
 
-// "--memory": opens a vault of 5,000 secrets, reveals 100 values and prints the
-// resident memory (kB).
-int memoryRun(QGuiApplication &application)
+// "--memory ORIGIN": opens the vault of 5,000 secrets that the test cloud at
+// ORIGIN serves, reveals 100 values and prints the resident memory (kB).
+int memoryRun(QGuiApplication &application, const QString &origin)
 {
     setUpProcess(application);
-    ServedVaults cloud({{"kv-bench-large", 5000}});
+    useTestCloud(origin);
     CorvaneKeyVault::App app;
     if (!app.start())
         return 1;
@@ -274,8 +284,8 @@ int main(int argc, char **argv)
     const QStringList arguments = application.arguments();
     if (arguments.size() > 2 && arguments[1] == QLatin1String("--list"))
         return listRun(application, arguments[2].toLongLong());
-    if (arguments.size() > 1 && arguments[1] == QLatin1String("--memory"))
-        return memoryRun(application);
+    if (arguments.size() > 2 && arguments[1] == QLatin1String("--memory"))
+        return memoryRun(application, arguments[2]);
 
     const QString app = QStringLiteral(CORVANE_KEYVAULT_EXECUTABLE);
     const QString minimal = QStringLiteral(CORVANE_MINIMAL_WINDOW_EXECUTABLE);
@@ -310,8 +320,9 @@ int main(int argc, char **argv)
 
     // 3. Resident memory.
     std::vector<double> appMemory, minimalMemory;
+    ServedVaults large({{"kv-bench-large", 5000}});
     for (int i = 0; i < 3; ++i) {
-        const QList<double> app = measuredRun({QStringLiteral("--memory")});
+        const QList<double> app = measuredRun({QStringLiteral("--memory"), large.origin()});
         QTemporaryDir home;
         QProcess floor;
         floor.setProcessEnvironment(freshEnvironment(home));

@@ -31,6 +31,40 @@ ApplicationWindow {
         vm: root.vm
     }
 
+    // The pages built so far, a bit per tab and one for the assistant: a page is
+    // built the first time it is shown and then kept. Building every tab and the
+    // assistant at start would double the start's work for pages many runs never
+    // open; what a page shows lives in its view model, not in the page.
+    property int builtPages: 0
+    readonly property int assistantPage: 5
+
+    function build(page: int) {
+        builtPages |= 1 << page;
+    }
+
+    function isBuilt(page: int): bool {
+        return (builtPages & (1 << page)) !== 0;
+    }
+
+    Component.onCompleted: {
+        build(vm.selectedTab);
+        if (vm.showAssistant)
+            build(assistantPage);
+    }
+
+    Connections {
+        target: root.vm
+
+        function onSelectedTabChanged() {
+            root.build(root.vm.selectedTab);
+        }
+
+        function onShowAssistantChanged() {
+            if (root.vm.showAssistant)
+                root.build(root.assistantPage);
+        }
+    }
+
     header: HeaderBar {
         RowLayout {
             anchors.fill: parent
@@ -250,35 +284,37 @@ ApplicationWindow {
                         vm: root.vm
                     }
 
-                    FindView {
-                        objectName: "FindView"
-                        vm: root.vm.find
+                    Loader {
+                        active: root.isBuilt(MainViewModel.FindTab)
+                        Component.onCompleted: setSource("FindView.qml", {objectName: "FindView", vm: root.vm.find})
                     }
 
-                    CompareView {
-                        objectName: "CompareView"
-                        vm: root.vm.compare
+                    Loader {
+                        active: root.isBuilt(MainViewModel.CompareTab)
+                        Component.onCompleted: setSource("CompareView.qml", {objectName: "CompareView", vm: root.vm.compare})
                     }
 
-                    RulesCheckView {
-                        objectName: "RulesCheckView"
-                        vm: root.vm.rulesCheck
+                    Loader {
+                        active: root.isBuilt(MainViewModel.RulesCheckTab)
+                        Component.onCompleted: setSource("RulesCheckView.qml", {objectName: "RulesCheckView", vm: root.vm.rulesCheck})
                     }
 
-                    AppsView {
-                        objectName: "AppsView"
-                        vm: root.vm.apps
+                    Loader {
+                        active: root.isBuilt(MainViewModel.AppsTab)
+                        Component.onCompleted: setSource("AppsView.qml", {objectName: "AppsView", vm: root.vm.apps})
                     }
                 }
             }
         }
 
-        AssistantDock {
-            objectName: "AssistantDock"
+        Loader {
+            active: root.isBuilt(root.assistantPage)
             visible: root.vm.showAssistant
-            assistant: root.vm.assistant
             Layout.fillHeight: true
             Layout.preferredWidth: implicitWidth
+
+            Component.onCompleted: setSource("qrc:/Corvane/Desktop/Views/AssistantDock.qml",
+                                             {objectName: "AssistantDock", assistant: root.vm.assistant})
         }
     }
 }
