@@ -197,11 +197,14 @@ void FakeSignIn::open(const QUrl &address)
     if (m_behaviour == Behaviour::StayAway)
         return;
     QNetworkReply *reply = m_network.get(QNetworkRequest(address));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+    const int opening = m_openings;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, opening] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 302) {
-            m_page = Page{status, QString::fromUtf8(reply->readAll())};
+            // A page of an earlier opening that comes late is not this opening's page.
+            if (opening == m_openings)
+                m_page = Page{status, QString::fromUtf8(reply->readAll())};
             return;
         }
         QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"));
@@ -212,25 +215,27 @@ void FakeSignIn::open(const QUrl &address)
                 query.addQueryItem(QStringLiteral("state"), QStringLiteral("state-of-another-sign-in"));
             location.setQuery(query);
         }
-        visit(location);
+        visit(location, opening);
     });
 }
 
 // Browsers ask the page's host for its icon too; the application must turn that
 // away without taking it for the sign-in's answer.
-void FakeSignIn::visit(const QUrl &location)
+void FakeSignIn::visit(const QUrl &location, int opening)
 {
     QUrl favicon = location.adjusted(QUrl::RemoveQuery);
     favicon.setPath(QStringLiteral("/favicon.ico"));
     QNetworkReply *icon = m_network.get(QNetworkRequest(favicon));
-    QObject::connect(icon, &QNetworkReply::finished, icon, [this, icon, location] {
+    QObject::connect(icon, &QNetworkReply::finished, icon, [this, icon, location, opening] {
         icon->deleteLater();
-        m_faviconStatus = icon->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (opening == m_openings)
+            m_faviconStatus = icon->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         QNetworkReply *page = m_network.get(QNetworkRequest(location));
-        QObject::connect(page, &QNetworkReply::finished, page, [this, page] {
+        QObject::connect(page, &QNetworkReply::finished, page, [this, page, opening] {
             page->deleteLater();
-            m_page = Page{page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                          QString::fromUtf8(page->readAll())};
+            if (opening == m_openings)
+                m_page = Page{page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                              QString::fromUtf8(page->readAll())};
         });
     });
 }

@@ -99,7 +99,7 @@ private:
     };
 
     void open(const QUrl &address);
-    void visit(const QUrl &location);
+    void visit(const QUrl &location, int opening);
     FakeResponse issue(const QString &tenant, const QString &scope, bool clientInfo);
     QString idToken(const QString &tenant) const;
 
