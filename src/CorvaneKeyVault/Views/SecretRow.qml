@@ -10,6 +10,10 @@ import CorvaneKeyVault
 // or the inline editor), the date it was last updated, its buttons, and two
 // menus. Every action is one of the row's commands. The page decides what a
 // double-click does (doubleTapped) and where the focus goes when an editor opens.
+//
+// The inline editor and the two menus are made the first time the row needs
+// them, and kept: a vault of thousands of secrets makes a row for each one on
+// screen, and most rows are never edited nor their menus opened.
 RowFrame {
     id: row
 
@@ -22,6 +26,11 @@ RowFrame {
 
     // 16 bullets, whatever the length of the value.
     readonly property string bullets: "\u2022".repeat(16)
+    // The menus and the inline editor, once made.
+    property Menu contextMenu: null
+    property Menu moreMenu: null
+    property Item inlineEditor: null
+
     // An eye, for the button that shows the typed replacement.
     readonly property string eyeIcon: "M12,5 C7,5 3,8.5 1,12 C3,15.5 7,19 12,19 C17,19 21,15.5 23,12 C21,8.5 17,5 12,5 Z M12,7 C15.5,7 18.5,9.5 20.5,12 C18.5,14.5 15.5,17 12,17 C8.5,17 5.5,14.5 3.5,12 C5.5,9.5 8.5,7 12,7 Z M12,9 A3,3 0 1 1 12,15 A3,3 0 1 1 12,9 Z"
 
@@ -34,16 +43,35 @@ RowFrame {
 
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => contextMenu.popup(row, row.mapFromItem(null, eventPoint.scenePosition))
+        onTapped: eventPoint => row.popUpContextMenu(row.mapFromItem(null, eventPoint.scenePosition))
     }
 
-    // A replacement shown while it was typed is masked again for the next one.
+    function popUpContextMenu(position: point) {
+        if (!contextMenu)
+            contextMenu = contextMenuComponent.createObject(row, {parent: row});
+        contextMenu.popup(row, position);
+    }
+
+    function popUpMoreMenu() {
+        if (!moreMenu)
+            moreMenu = moreMenuComponent.createObject(row, {parent: row});
+        moreMenu.popup(moreButton, 0, moreButton.height);
+    }
+
+    // Made as the row's state opens it, so that its boxes are there by the time
+    // the page moves the focus into them.
+    function makeEditorOnceOpen() {
+        if (!inlineEditor && item.isEditorOpen)
+            inlineEditor = editorComponent.createObject(editorCell);
+    }
+
+    Component.onCompleted: makeEditorOnceOpen()
+
     Connections {
         target: row.item
 
         function onViewChanged() {
-            if (!row.item.isEditorMasked)
-                revealButton.checked = false;
+            row.makeEditorOnceOpen();
         }
     }
 
@@ -99,7 +127,7 @@ RowFrame {
 
                 TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onTapped: eventPoint => contextMenu.popup(row, row.mapFromItem(null, eventPoint.scenePosition))
+                    onTapped: eventPoint => row.popUpContextMenu(row.mapFromItem(null, eventPoint.scenePosition))
                 }
             }
 
@@ -167,147 +195,13 @@ RowFrame {
                 Layout.topMargin: 4
             }
 
+            // The inline editor's place: see editorComponent.
             ColumnLayout {
-                objectName: "inlineEditor"
+                id: editorCell
+
                 visible: row.item.isEditorOpen
-                spacing: 6
+                spacing: 0
                 Layout.fillWidth: true
-
-                ScrollView {
-                    objectName: "editScroll"
-                    visible: !row.item.isEditorMasked
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: Math.min(160, Math.max(32, editBox.implicitHeight))
-                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-
-                    TextArea {
-                        id: editBox
-
-                        objectName: "editBox"
-                        // Holds the text only while it is the open box, so a
-                        // replacement typed unseen never sits here in the clear.
-                        readonly property bool inUse: row.item.isEditorOpen && !row.item.isEditorMasked
-
-                        text: editBox.inUse ? row.item.editText : ""
-                        font.family: Theme.valueFontFamily
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
-                        selectByMouse: true
-                        // A TextArea has no signal for the user's own edits; the row
-                        // ignores a text equal to its own.
-                        onTextChanged: {
-                            if (editBox.inUse)
-                                row.item.editText = text;
-                        }
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Ctrl+Enter saves, Escape cancels"
-                        ToolTip.delay: 600
-                        Accessible.name: "Value"
-                        Keys.onPressed: event => {
-                            if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                                    && (event.modifiers & Qt.ControlModifier)) {
-                                row.item.saveCommand.execute();
-                                event.accepted = true;
-                            } else if (event.key === Qt.Key_Escape) {
-                                row.item.cancelCommand.execute();
-                                event.accepted = true;
-                            }
-                        }
-                    }
-                }
-
-                // The password box, its reveal button laid over its right end (a
-                // sibling, so assistive technology reaches the button).
-                Item {
-                    objectName: "passwordCell"
-                    visible: row.item.isEditorMasked
-                    implicitHeight: passwordBox.implicitHeight
-                    Layout.fillWidth: true
-
-                    TextField {
-                        id: passwordBox
-
-                        objectName: "passwordBox"
-                        anchors.fill: parent
-                        rightPadding: revealButton.width + 8
-                        text: row.item.isEditorMasked ? row.item.editText : ""
-                        font.family: Theme.valueFontFamily
-                        echoMode: revealButton.checked ? TextInput.Normal : TextInput.Password
-                        passwordCharacter: "\u2022"
-                        placeholderText: "New value"
-                        onTextEdited: row.item.editText = text
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Enter saves, Escape cancels"
-                        ToolTip.delay: 600
-                        PasswordBoxGuard.name: "New value"
-                        Keys.onPressed: event => {
-                            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                                row.item.saveCommand.execute();
-                                event.accepted = true;
-                            } else if (event.key === Qt.Key_Escape) {
-                                row.item.cancelCommand.execute();
-                                event.accepted = true;
-                            }
-                        }
-                    }
-
-                    IconButton {
-                        id: revealButton
-
-                        objectName: "revealButton"
-                        anchors.right: parent.right
-                        anchors.rightMargin: 4
-                        anchors.verticalCenter: parent.verticalCenter
-                        flat: true
-                        checkable: true
-                        iconData: row.eyeIcon
-                        text: checked ? "Hide the new value" : "Show the new value"
-                    }
-                }
-
-                RowLayout {
-                    spacing: 10
-
-                    Button {
-                        objectName: "saveButton"
-                        text: "Save"
-                        highlighted: true
-                        leftPadding: 12
-                        rightPadding: 12
-                        topPadding: 4
-                        bottomPadding: 4
-                        enabled: row.item.saveCommand.canExecute
-                        onClicked: row.item.saveCommand.execute()
-                        Accessible.onPressAction: clicked()
-                    }
-
-                    Button {
-                        objectName: "cancelButton"
-                        text: "Cancel"
-                        leftPadding: 12
-                        rightPadding: 12
-                        topPadding: 4
-                        bottomPadding: 4
-                        onClicked: row.item.cancelCommand.execute()
-                        Accessible.onPressAction: clicked()
-                    }
-
-                    LinkButton {
-                        objectName: "editorReplaceLink"
-                        text: "Replace without reading"
-                        visible: row.item.isEditing
-                        Layout.alignment: Qt.AlignVCenter
-                        onClicked: row.item.replaceCommand.execute()
-                    }
-
-                    LinkButton {
-                        objectName: "editInsteadLink"
-                        text: "Edit the current value instead"
-                        visible: row.item.isReplacing
-                        Layout.alignment: Qt.AlignVCenter
-                        onClicked: row.item.editCommand.execute()
-                    }
-                }
             }
 
             ErrorLine {
@@ -377,7 +271,7 @@ RowFrame {
                 bottomPadding: 3
                 implicitWidth: 40
                 width: 40
-                onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
+                onClicked: row.popUpMoreMenu()
                 ToolTip.visible: hovered
                 ToolTip.text: "More: history, copy to other vaults, delete"
                 ToolTip.delay: 600
@@ -387,95 +281,255 @@ RowFrame {
         }
     }
 
-    Menu {
-        id: contextMenu
+    Component {
+        id: contextMenuComponent
 
-        objectName: "contextMenu"
+        Menu {
+            objectName: "contextMenu"
 
-        SecretMenuItem {
-            text: row.item.eyeText
-            enabled: row.item.toggleValueCommand.canExecute
-            onTriggered: row.item.toggleValueCommand.execute()
-        }
+            SecretMenuItem {
+                text: row.item.eyeText
+                enabled: row.item.toggleValueCommand.canExecute
+                onTriggered: row.item.toggleValueCommand.execute()
+            }
 
-        SecretMenuItem {
-            text: "Copy value"
-            enabled: row.item.copyValueCommand.canExecute
-            onTriggered: row.item.copyValueCommand.execute()
-        }
+            SecretMenuItem {
+                text: "Copy value"
+                enabled: row.item.copyValueCommand.canExecute
+                onTriggered: row.item.copyValueCommand.execute()
+            }
 
-        SecretMenuItem {
-            text: "Copy name"
-            onTriggered: row.item.copyNameCommand.execute()
-        }
+            SecretMenuItem {
+                text: "Copy name"
+                onTriggered: row.item.copyNameCommand.execute()
+            }
 
-        MenuSeparator {}
+            MenuSeparator {}
 
-        SecretMenuItem {
-            text: "Edit"
-            enabled: row.item.editCommand.canExecute
-            onTriggered: row.item.editCommand.execute()
-        }
+            SecretMenuItem {
+                text: "Edit"
+                enabled: row.item.editCommand.canExecute
+                onTriggered: row.item.editCommand.execute()
+            }
 
-        SecretMenuItem {
-            text: "Replace without reading"
-            onTriggered: row.item.replaceCommand.execute()
-        }
+            SecretMenuItem {
+                text: "Replace without reading"
+                onTriggered: row.item.replaceCommand.execute()
+            }
 
-        MenuSeparator {}
+            MenuSeparator {}
 
-        SecretMenuItem {
-            text: "History"
-            onTriggered: row.item.showHistoryCommand.execute()
-        }
+            SecretMenuItem {
+                text: "History"
+                onTriggered: row.item.showHistoryCommand.execute()
+            }
 
-        SecretMenuItem {
-            text: "Copy to other vaults..."
-            enabled: row.item.copyToVaultsCommand.canExecute
-            onTriggered: row.item.copyToVaultsCommand.execute()
-        }
+            SecretMenuItem {
+                text: "Copy to other vaults..."
+                enabled: row.item.copyToVaultsCommand.canExecute
+                onTriggered: row.item.copyToVaultsCommand.execute()
+            }
 
-        MenuSeparator {}
+            MenuSeparator {}
 
-        SecretMenuItem {
-            text: "Delete..."
-            enabled: row.item.deleteCommand.canExecute
-            onTriggered: row.item.deleteCommand.execute()
+            SecretMenuItem {
+                text: "Delete..."
+                enabled: row.item.deleteCommand.canExecute
+                onTriggered: row.item.deleteCommand.execute()
+            }
         }
     }
 
-    Menu {
-        id: moreMenu
+    Component {
+        id: moreMenuComponent
 
-        objectName: "moreMenu"
+        Menu {
+            objectName: "moreMenu"
 
-        SecretMenuItem {
-            text: "History"
-            onTriggered: row.item.showHistoryCommand.execute()
+            SecretMenuItem {
+                text: "History"
+                onTriggered: row.item.showHistoryCommand.execute()
+            }
+
+            SecretMenuItem {
+                text: "Copy to other vaults..."
+                enabled: row.item.copyToVaultsCommand.canExecute
+                onTriggered: row.item.copyToVaultsCommand.execute()
+            }
+
+            SecretMenuItem {
+                text: "Copy name"
+                onTriggered: row.item.copyNameCommand.execute()
+            }
+
+            SecretMenuItem {
+                text: "Replace without reading"
+                onTriggered: row.item.replaceCommand.execute()
+            }
+
+            MenuSeparator {}
+
+            SecretMenuItem {
+                text: "Delete..."
+                enabled: row.item.deleteCommand.canExecute
+                onTriggered: row.item.deleteCommand.execute()
+            }
         }
+    }
 
-        SecretMenuItem {
-            text: "Copy to other vaults..."
-            enabled: row.item.copyToVaultsCommand.canExecute
-            onTriggered: row.item.copyToVaultsCommand.execute()
-        }
+    Component {
+        id: editorComponent
 
-        SecretMenuItem {
-            text: "Copy name"
-            onTriggered: row.item.copyNameCommand.execute()
-        }
+        ColumnLayout {
+            objectName: "inlineEditor"
+            spacing: 6
+            Layout.fillWidth: true
 
-        SecretMenuItem {
-            text: "Replace without reading"
-            onTriggered: row.item.replaceCommand.execute()
-        }
+            // A replacement shown while it was typed is masked again for the next one.
+            Connections {
+                target: row.item
 
-        MenuSeparator {}
+                function onViewChanged() {
+                    if (!row.item.isEditorMasked)
+                        revealButton.checked = false;
+                }
+            }
 
-        SecretMenuItem {
-            text: "Delete..."
-            enabled: row.item.deleteCommand.canExecute
-            onTriggered: row.item.deleteCommand.execute()
+            ScrollView {
+                objectName: "editScroll"
+                visible: !row.item.isEditorMasked
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(160, Math.max(32, editBox.implicitHeight))
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+                TextArea {
+                    id: editBox
+
+                    objectName: "editBox"
+                    // Holds the text only while it is the open box, so a
+                    // replacement typed unseen never sits here in the clear.
+                    readonly property bool inUse: row.item.isEditorOpen && !row.item.isEditorMasked
+
+                    text: editBox.inUse ? row.item.editText : ""
+                    font.family: Theme.valueFontFamily
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+                    selectByMouse: true
+                    // A TextArea has no signal for the user's own edits; the row
+                    // ignores a text equal to its own.
+                    onTextChanged: {
+                        if (editBox.inUse)
+                            row.item.editText = text;
+                    }
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Ctrl+Enter saves, Escape cancels"
+                    ToolTip.delay: 600
+                    Accessible.name: "Value"
+                    Keys.onPressed: event => {
+                        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                && (event.modifiers & Qt.ControlModifier)) {
+                            row.item.saveCommand.execute();
+                            event.accepted = true;
+                        } else if (event.key === Qt.Key_Escape) {
+                            row.item.cancelCommand.execute();
+                            event.accepted = true;
+                        }
+                    }
+                }
+            }
+
+            // The password box, its reveal button laid over its right end (a
+            // sibling, so assistive technology reaches the button).
+            Item {
+                objectName: "passwordCell"
+                visible: row.item.isEditorMasked
+                implicitHeight: passwordBox.implicitHeight
+                Layout.fillWidth: true
+
+                TextField {
+                    id: passwordBox
+
+                    objectName: "passwordBox"
+                    anchors.fill: parent
+                    rightPadding: revealButton.width + 8
+                    text: row.item.isEditorMasked ? row.item.editText : ""
+                    font.family: Theme.valueFontFamily
+                    echoMode: revealButton.checked ? TextInput.Normal : TextInput.Password
+                    passwordCharacter: "\u2022"
+                    placeholderText: "New value"
+                    onTextEdited: row.item.editText = text
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Enter saves, Escape cancels"
+                    ToolTip.delay: 600
+                    PasswordBoxGuard.name: "New value"
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            row.item.saveCommand.execute();
+                            event.accepted = true;
+                        } else if (event.key === Qt.Key_Escape) {
+                            row.item.cancelCommand.execute();
+                            event.accepted = true;
+                        }
+                    }
+                }
+
+                IconButton {
+                    id: revealButton
+
+                    objectName: "revealButton"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    flat: true
+                    checkable: true
+                    iconData: row.eyeIcon
+                    text: checked ? "Hide the new value" : "Show the new value"
+                }
+            }
+
+            RowLayout {
+                spacing: 10
+
+                Button {
+                    objectName: "saveButton"
+                    text: "Save"
+                    highlighted: true
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 4
+                    bottomPadding: 4
+                    enabled: row.item.saveCommand.canExecute
+                    onClicked: row.item.saveCommand.execute()
+                    Accessible.onPressAction: clicked()
+                }
+
+                Button {
+                    objectName: "cancelButton"
+                    text: "Cancel"
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 4
+                    bottomPadding: 4
+                    onClicked: row.item.cancelCommand.execute()
+                    Accessible.onPressAction: clicked()
+                }
+
+                LinkButton {
+                    objectName: "editorReplaceLink"
+                    text: "Replace without reading"
+                    visible: row.item.isEditing
+                    Layout.alignment: Qt.AlignVCenter
+                    onClicked: row.item.replaceCommand.execute()
+                }
+
+                LinkButton {
+                    objectName: "editInsteadLink"
+                    text: "Edit the current value instead"
+                    visible: row.item.isReplacing
+                    Layout.alignment: Qt.AlignVCenter
+                    onClicked: row.item.editCommand.execute()
+                }
+            }
         }
     }
 }

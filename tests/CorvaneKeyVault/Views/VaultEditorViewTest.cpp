@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QtQuickTest/quicktest.h>
 
 using namespace CorvaneTest;
 using namespace Qt::StringLiterals;
@@ -50,6 +51,21 @@ QPoint centreOf(const QQuickItem *item)
 QQuickItem *part(const QObject *under, const char *name)
 {
     return under ? under->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
+}
+
+// The part once it is made: a row makes its inline editor the first time the
+// editor opens, and a value is read before an edit opens.
+QQuickItem *madePart(const QObject *under, const char *name)
+{
+    QQuickItem *item = nullptr;
+    (void)QTest::qWaitFor([&] { return (item = part(under, name)) != nullptr; }, 5000);
+    return item;
+}
+
+bool focusIsOn(const QObject *under, const char *name)
+{
+    const QQuickItem *item = part(under, name);
+    return item && item->hasActiveFocus();
 }
 
 Row rowOf(const Editor &editor, const QString &name)
@@ -293,7 +309,8 @@ private Q_SLOTS:
             runMenuEntry(row, "moreMenu", u"Replace without reading"_s);
         else
             clickPart(row, "editButton");
-        QQuickItem *box = part(row, replace ? "passwordBox" : "editBox");
+        QQuickItem *box = madePart(row, replace ? "passwordBox" : "editBox");
+        QVERIFY(box);
         QTRY_VERIFY(box->hasActiveFocus());
 
         QTest::keyClick(m_window.get(), '!');
@@ -320,7 +337,7 @@ private Q_SLOTS:
     {
         const auto [vault, editor, db, row] = showOneSecret(u"old"_s);
         clickPart(row, "editButton");
-        QTRY_VERIFY(part(row, "editBox")->hasActiveFocus());
+        QTRY_VERIFY(focusIsOn(row, "editBox"));
         QQuickItem *filter = part(m_window.get(), "SecretFilter");
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(filter));
         QTRY_VERIFY(filter->hasActiveFocus());
@@ -355,7 +372,8 @@ private Q_SLOTS:
             clickPart(row, how.toLatin1().constData());
         }
 
-        QQuickItem *focused = part(row, box.toLatin1().constData());
+        QQuickItem *focused = madePart(row, box.toLatin1().constData());
+        QVERIFY(focused);
         QTRY_VERIFY(focused->hasActiveFocus());
         QCOMPARE(focused->property("cursorPosition").toInt(), caret);
         QVERIFY(focused->isVisible());
@@ -419,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(filter->hasActiveFocus());
         // The page's own editor does.
         Q_EMIT second->editorOpened(shownRow.data());
-        QTRY_VERIFY(part(rowItem(second, u"db"_s), "editBox")->hasActiveFocus());
+        QTRY_VERIFY(focusIsOn(rowItem(second, u"db"_s), "editBox"));
 
         // No vault: nothing shows, and nothing breaks.
         view()->setProperty("vm", QVariant::fromValue(static_cast<VaultEditorViewModel *>(nullptr)));
@@ -431,20 +449,26 @@ private Q_SLOTS:
     void theMenusOfferTheirEntries()
     {
         const auto [vault, editor, db, row] = showOneSecret(u"s3cret"_s);
-        QObject *context = row->findChild<QObject *>(u"contextMenu"_s);
-        QObject *more = row->findChild<QObject *>(u"moreMenu"_s);
-        QCOMPARE(menuTexts(context), (QStringList{u"Show"_s, u"Copy value"_s, u"Copy name"_s, u"-"_s, u"Edit"_s,
-                                                  u"Replace without reading"_s, u"-"_s, u"History"_s,
-                                                  u"Copy to other vaults..."_s, u"-"_s, u"Delete..."_s}));
-        QCOMPARE(menuTexts(more), (QStringList{u"History"_s, u"Copy to other vaults..."_s, u"Copy name"_s,
-                                               u"Replace without reading"_s, u"-"_s, u"Delete..."_s}));
 
         // A right-click anywhere on the row opens its menu there.
         QTest::mouseClick(m_window.get(), Qt::RightButton, {}, centreOf(part(row, "updatedText")));
-        QTRY_VERIFY(context->property("opened").toBool());
+        QObject *context = nullptr;
+        QTRY_VERIFY((context = row->findChild<QObject *>(u"contextMenu"_s)) && context->property("opened").toBool());
+        QCOMPARE(menuTexts(context), (QStringList{u"Show"_s, u"Copy value"_s, u"Copy name"_s, u"-"_s, u"Edit"_s,
+                                                  u"Replace without reading"_s, u"-"_s, u"History"_s,
+                                                  u"Copy to other vaults..."_s, u"-"_s, u"Delete..."_s}));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         QTRY_VERIFY(!context->property("opened").toBool());
+
+        // The "..." button opens the other menu under it.
+        clickPart(row, "moreButton");
+        QObject *more = nullptr;
+        QTRY_VERIFY((more = row->findChild<QObject *>(u"moreMenu"_s)) && more->property("opened").toBool());
+        QCOMPARE(menuTexts(more), (QStringList{u"History"_s, u"Copy to other vaults..."_s, u"Copy name"_s,
+                                               u"Replace without reading"_s, u"-"_s, u"Delete..."_s}));
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!more->property("opened").toBool());
 
         // Shown, the eye and the first entry say "Hide".
         clickPart(row, "eyeButton");
@@ -624,7 +648,8 @@ private Q_SLOTS:
         // A replacement typed unseen, then shown with the reveal button.
         QQuickItem *cache = rowItem(editor, u"cache-password"_s);
         runMenuEntry(cache, "contextMenu", u"Replace without reading"_s);
-        QQuickItem *password = part(cache, "passwordBox");
+        QQuickItem *password = madePart(cache, "passwordBox");
+        QVERIFY(password);
         QTRY_VERIFY(password->hasActiveFocus());
         for (const char c : QByteArray("hunter2"))
             QTest::keyClick(m_window.get(), c);
@@ -653,7 +678,7 @@ private Q_SLOTS:
         // A replacement held while it is written stays masked.
         QQuickItem *signing = rowItem(editor, u"signing-key"_s);
         runMenuEntry(signing, "moreMenu", u"Replace without reading"_s);
-        QTRY_VERIFY(part(signing, "passwordBox")->hasActiveFocus());
+        QTRY_VERIFY(focusIsOn(signing, "passwordBox"));
         for (const char c : QByteArray("n3w"))
             QTest::keyClick(m_window.get(), c);
         Gate saving;
@@ -781,8 +806,10 @@ private:
     void clickPart(QQuickItem *row, const char *name)
     {
         QVERIFY(row);
-        QQuickItem *item = part(row, name);
+        QQuickItem *item = madePart(row, name);
         QVERIFY2(item && item->isVisible(), name);
+        // A part just made is placed by its layout at the window's next polish.
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
         QTRY_VERIFY2(item->isEnabled(), name);
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(item));
     }
@@ -792,13 +819,13 @@ private:
     void runMenuEntry(QQuickItem *row, const char *menuName, const QString &text)
     {
         QVERIFY(row);
-        QObject *menu = row->findChild<QObject *>(QLatin1String(menuName));
-        QVERIFY(menu);
         if (qstrcmp(menuName, "contextMenu") == 0)
             QTest::mouseClick(m_window.get(), Qt::RightButton, {}, centreOf(part(row, "updatedText")));
         else
             clickPart(row, "moreButton");
-        QTRY_VERIFY(menu->property("opened").toBool());
+        // Each menu is made the first time it opens.
+        QObject *menu = nullptr;
+        QTRY_VERIFY((menu = row->findChild<QObject *>(QLatin1String(menuName))) && menu->property("opened").toBool());
         QQuickItem *entry = menuEntry(menu, text);
         QVERIFY2(entry, qPrintable(text));
         QTRY_VERIFY2(entry->isEnabled(), qPrintable(text));
