@@ -31,12 +31,13 @@ ApplicationWindow {
         vm: root.vm
     }
 
-    // The pages built so far, a bit per tab and one for the assistant: a page is
-    // built the first time it is shown and then kept. Building every tab and the
-    // assistant at start would double the start's work for pages many runs never
-    // open; what a page shows lives in its view model, not in the page.
+    // The parts built so far, a bit each: the tabs and the assistant's dock are
+    // built the first time they are shown and then kept. Building them at start
+    // would add to it what many runs never show; what a part shows lives in its
+    // view model, not in the part.
     property int builtPages: 0
-    readonly property int assistantPage: 5
+    readonly property int tabsPage: 0
+    readonly property int assistantPage: 1
 
     function build(page: int) {
         builtPages |= 1 << page;
@@ -46,23 +47,34 @@ ApplicationWindow {
         return (builtPages & (1 << page)) !== 0;
     }
 
-    Component.onCompleted: {
-        build(vm.selectedTab);
+    function buildWhatIsShown() {
+        if (signedIn)
+            build(tabsPage);
         if (vm.showAssistant)
             build(assistantPage);
     }
 
+    Component.onCompleted: buildWhatIsShown()
+
     Connections {
         target: root.vm
 
-        function onSelectedTabChanged() {
-            root.build(root.vm.selectedTab);
-        }
-
         function onShowAssistantChanged() {
-            if (root.vm.showAssistant)
-                root.build(root.assistantPage);
+            root.buildWhatIsShown();
         }
+    }
+
+    readonly property bool signedIn: vm.account.isSignedIn
+
+    onSignedInChanged: buildAfterSignIn.restart()
+
+    // A turn later: the sign-in goes on to ask for the vaults first, and the
+    // tabs are built while the answer is on its way.
+    Timer {
+        id: buildAfterSignIn
+
+        interval: 0
+        onTriggered: root.buildWhatIsShown()
     }
 
     header: HeaderBar {
@@ -224,86 +236,17 @@ ApplicationWindow {
                 vm: root.vm.account
             }
 
-            ColumnLayout {
+            // Built once someone has signed in, and kept: a start signed out
+            // shows the sign-in panel alone.
+            Loader {
                 objectName: "Tabs"
                 anchors.fill: parent
                 anchors.leftMargin: 4
                 anchors.rightMargin: 4
                 visible: root.vm.account.isSignedIn
-                spacing: 0
+                active: root.isBuilt(root.tabsPage)
 
-                TabBar {
-                    objectName: "TabBar"
-                    // Follows the view model; only a click on a tab writes it back.
-                    currentIndex: root.vm.selectedTab
-                    Layout.fillWidth: true
-
-                    TabItem {
-                        objectName: "VaultsTab"
-                        width: implicitWidth
-                        text: "Vaults"
-                        onClicked: root.vm.selectedTab = MainViewModel.VaultsTab
-                    }
-
-                    TabItem {
-                        objectName: "FindTab"
-                        width: implicitWidth
-                        text: "Find"
-                        onClicked: root.vm.selectedTab = MainViewModel.FindTab
-                    }
-
-                    TabItem {
-                        objectName: "CompareTab"
-                        width: implicitWidth
-                        text: "Compare"
-                        onClicked: root.vm.selectedTab = MainViewModel.CompareTab
-                    }
-
-                    TabItem {
-                        objectName: "RulesCheckTab"
-                        width: implicitWidth
-                        text: "Rules check"
-                        onClicked: root.vm.selectedTab = MainViewModel.RulesCheckTab
-                    }
-
-                    TabItem {
-                        objectName: "AppsTab"
-                        width: implicitWidth
-                        text: "Apps"
-                        onClicked: root.vm.selectedTab = MainViewModel.AppsTab
-                    }
-                }
-
-                StackLayout {
-                    currentIndex: root.vm.selectedTab
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-
-                    VaultPane {
-                        objectName: "VaultPane"
-                        vm: root.vm
-                    }
-
-                    Loader {
-                        active: root.isBuilt(MainViewModel.FindTab)
-                        Component.onCompleted: setSource("FindView.qml", {objectName: "FindView", vm: root.vm.find})
-                    }
-
-                    Loader {
-                        active: root.isBuilt(MainViewModel.CompareTab)
-                        Component.onCompleted: setSource("CompareView.qml", {objectName: "CompareView", vm: root.vm.compare})
-                    }
-
-                    Loader {
-                        active: root.isBuilt(MainViewModel.RulesCheckTab)
-                        Component.onCompleted: setSource("RulesCheckView.qml", {objectName: "RulesCheckView", vm: root.vm.rulesCheck})
-                    }
-
-                    Loader {
-                        active: root.isBuilt(MainViewModel.AppsTab)
-                        Component.onCompleted: setSource("AppsView.qml", {objectName: "AppsView", vm: root.vm.apps})
-                    }
-                }
+                Component.onCompleted: setSource("MainTabs.qml", {vm: root.vm})
             }
         }
 

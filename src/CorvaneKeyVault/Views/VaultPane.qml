@@ -151,11 +151,32 @@ Item {
                     text: "Pick a vault to open it."
                 }
 
-                VaultEditorView {
-                    objectName: "Editor"
+                // Built when the first vault opens, then kept for every vault
+                // opened after it.
+                Loader {
+                    id: editorLoader
+
                     anchors.fill: parent
                     visible: root.vm.hasEditor
-                    vm: root.vm.editor
+                    active: false
+
+                    Component.onCompleted: setSource("VaultEditorView.qml", {objectName: "Editor"})
+                }
+
+                Binding {
+                    target: editorLoader
+                    property: "active"
+                    value: true
+                    when: root.vm.hasEditor
+                    restoreMode: Binding.RestoreNone
+                }
+
+                Binding {
+                    target: editorLoader.item
+                    property: "vm"
+                    value: root.vm.editor
+                    when: editorLoader.item !== null
+                    restoreMode: Binding.RestoreNone
                 }
             }
         }

@@ -1,0 +1,111 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Corvane.Desktop
+import CorvaneKeyVault
+
+// The five tabs of the signed-in window and their pages. The Vaults page is
+// built with the tabs; each other page the first time its tab is shown, and
+// then kept.
+ColumnLayout {
+    id: root
+
+    required property MainViewModel vm
+
+    spacing: 0
+
+    // A bit per tab: the pages built so far.
+    property int builtPages: 0
+
+    function buildShownPage() {
+        builtPages |= 1 << vm.selectedTab;
+    }
+
+    function isBuilt(page: int): bool {
+        return (builtPages & (1 << page)) !== 0;
+    }
+
+    Component.onCompleted: buildShownPage()
+
+    Connections {
+        target: root.vm
+
+        function onSelectedTabChanged() {
+            root.buildShownPage();
+        }
+    }
+
+    TabBar {
+        objectName: "TabBar"
+        // Follows the view model; only a click on a tab writes it back.
+        currentIndex: root.vm.selectedTab
+        Layout.fillWidth: true
+
+        TabItem {
+            objectName: "VaultsTab"
+            width: implicitWidth
+            text: "Vaults"
+            onClicked: root.vm.selectedTab = MainViewModel.VaultsTab
+        }
+
+        TabItem {
+            objectName: "FindTab"
+            width: implicitWidth
+            text: "Find"
+            onClicked: root.vm.selectedTab = MainViewModel.FindTab
+        }
+
+        TabItem {
+            objectName: "CompareTab"
+            width: implicitWidth
+            text: "Compare"
+            onClicked: root.vm.selectedTab = MainViewModel.CompareTab
+        }
+
+        TabItem {
+            objectName: "RulesCheckTab"
+            width: implicitWidth
+            text: "Rules check"
+            onClicked: root.vm.selectedTab = MainViewModel.RulesCheckTab
+        }
+
+        TabItem {
+            objectName: "AppsTab"
+            width: implicitWidth
+            text: "Apps"
+            onClicked: root.vm.selectedTab = MainViewModel.AppsTab
+        }
+    }
+
+    StackLayout {
+        currentIndex: root.vm.selectedTab
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+
+        VaultPane {
+            objectName: "VaultPane"
+            vm: root.vm
+        }
+
+        Loader {
+            active: root.isBuilt(MainViewModel.FindTab)
+            Component.onCompleted: setSource("FindView.qml", {objectName: "FindView", vm: root.vm.find})
+        }
+
+        Loader {
+            active: root.isBuilt(MainViewModel.CompareTab)
+            Component.onCompleted: setSource("CompareView.qml", {objectName: "CompareView", vm: root.vm.compare})
+        }
+
+        Loader {
+            active: root.isBuilt(MainViewModel.RulesCheckTab)
+            Component.onCompleted: setSource("RulesCheckView.qml", {objectName: "RulesCheckView", vm: root.vm.rulesCheck})
+        }
+
+        Loader {
+            active: root.isBuilt(MainViewModel.AppsTab)
+            Component.onCompleted: setSource("AppsView.qml", {objectName: "AppsView", vm: root.vm.apps})
+        }
+    }
+}
