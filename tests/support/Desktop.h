@@ -102,10 +102,14 @@ inline bool clickItem(QQuickWindow *window, const char *name)
 
 } // namespace CorvaneTest
 
-#define CORVANE_DESKTOP_TEST_MAIN(TestObject)                                                                         \
+// The main of a test that opens windows: a home of its own, the desktop set up
+// as the application sets itself up, then the tests. `beforeStart` runs first
+// of all, before anything reads the environment.
+#define CORVANE_DESKTOP_TEST_MAIN_AFTER(TestObject, beforeStart)                                                      \
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
         CorvaneTest::TemporaryHome home;                                                                               \
+        beforeStart;                                                                                                   \
         CorvaneTest::prepareDesktopProcess();                                                                          \
         QGuiApplication app(argc, argv);                                                                               \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
@@ -113,3 +117,10 @@ inline bool clickItem(QQuickWindow *window, const char *name)
         TestObject test;                                                                                               \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }
+
+#define CORVANE_DESKTOP_TEST_MAIN(TestObject) CORVANE_DESKTOP_TEST_MAIN_AFTER(TestObject, (void)0)
+
+// With the diagnostics log on for the whole run, as a user who starts the
+// application with CORVANE_DIAGNOSTICS set has it.
+#define CORVANE_DESKTOP_TEST_MAIN_LOGGED(TestObject)                                                                  \
+    CORVANE_DESKTOP_TEST_MAIN_AFTER(TestObject, qputenv("CORVANE_DIAGNOSTICS", "yes"))

@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(CorvaneTest::accessibilityIsActive());
         m_store->save(DesktopSettings{{}, {}, false, ThemeChoice::System, false});
         open();
-        for (const auto name : {u"azureCliBox"_s, u"diagnosticsBox"_s}) {
+        for (const auto &name : {u"azureCliBox"_s, u"diagnosticsBox"_s}) {
             QQuickItem *box = part(m_window, name);
             QVERIFY2(box, qPrintable(name));
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);

@@ -866,17 +866,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    CorvaneTest::TemporaryHome home;
-    // The diagnostics log is on for the whole run, so the sweep reads it too.
-    qputenv("CORVANE_DIAGNOSTICS", "yes");
-    CorvaneTest::prepareDesktopProcess();
-    QGuiApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    CorvaneTest::prepareDesktopApplication();
-    EndToEndTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+// The diagnostics log is on for the whole run, so the sweep reads it too.
+CORVANE_DESKTOP_TEST_MAIN_LOGGED(EndToEndTest)
 
 #include "EndToEndTest.moc"

@@ -202,7 +202,8 @@ inline bool typeInto(QQuickWindow *window, QQuickItem *box, const QString &text)
     return true;
 }
 
-// The application's visible top-level window of that object name, once there is one.
+// The application's visible top-level window of that object name, once there is
+// one and it is on the screen; null when none came.
 inline QQuickWindow *waitForWindow(const char *objectName, int timeout = 20000)
 {
     QQuickWindow *found = nullptr;
@@ -214,8 +215,8 @@ inline QQuickWindow *waitForWindow(const char *objectName, int timeout = 20000)
             return found != nullptr;
         },
         timeout);
-    if (found)
-        QTest::qWaitForWindowExposed(found);
+    if (!found || !QTest::qWaitForWindowExposed(found))
+        return nullptr;
     return found;
 }
 

@@ -214,17 +214,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    CorvaneTest::TemporaryHome home;
-    // Asked for before anything reads it, as a user starting the app with it would.
-    qputenv("CORVANE_DIAGNOSTICS", "yes");
-    CorvaneTest::prepareDesktopProcess();
-    QGuiApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    CorvaneTest::prepareDesktopApplication();
-    StartUpTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+CORVANE_DESKTOP_TEST_MAIN_LOGGED(StartUpTest)
 
 #include "StartUpTest.moc"
