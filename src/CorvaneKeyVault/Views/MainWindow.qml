@@ -31,30 +31,20 @@ ApplicationWindow {
         vm: root.vm
     }
 
-    // The parts built so far, a bit each: the tabs and the assistant's dock are
-    // built the first time they are shown and then kept. Building them at start
-    // would add to it what many runs never show; what a part shows lives in its
-    // view model, not in the part.
-    property int builtPages: 0
-    readonly property int tabsPage: 0
-    readonly property int assistantPage: 1
-
-    function build(page: int) {
-        builtPages |= 1 << page;
-    }
-
-    function isBuilt(page: int): bool {
-        return (builtPages & (1 << page)) !== 0;
-    }
+    readonly property bool signedIn: vm.account.isSignedIn
+    // The tabs and the assistant's dock are built the first time they are shown,
+    // then kept: building them at start would add to it what many runs never
+    // show, and what they show lives in their view models, not in them.
+    property bool tabsBuilt: false
+    property bool dockBuilt: false
 
     function buildWhatIsShown() {
-        if (signedIn)
-            build(tabsPage);
-        if (vm.showAssistant)
-            build(assistantPage);
+        tabsBuilt = tabsBuilt || signedIn;
+        dockBuilt = dockBuilt || vm.showAssistant;
     }
 
     Component.onCompleted: buildWhatIsShown()
+    onSignedInChanged: buildAfterSignIn.restart()
 
     Connections {
         target: root.vm
@@ -64,11 +54,7 @@ ApplicationWindow {
         }
     }
 
-    readonly property bool signedIn: vm.account.isSignedIn
-
-    onSignedInChanged: buildAfterSignIn.restart()
-
-    // A turn later: the sign-in goes on to ask for the vaults first, and the
+    // A turn after the sign-in, which goes on to ask for the vaults first: the
     // tabs are built while the answer is on its way.
     Timer {
         id: buildAfterSignIn
@@ -232,7 +218,7 @@ ApplicationWindow {
             SignInPanel {
                 objectName: "SignInPanel"
                 anchors.fill: parent
-                visible: !root.vm.account.isSignedIn
+                visible: !root.signedIn
                 vm: root.vm.account
             }
 
@@ -243,15 +229,15 @@ ApplicationWindow {
                 anchors.fill: parent
                 anchors.leftMargin: 4
                 anchors.rightMargin: 4
-                visible: root.vm.account.isSignedIn
-                active: root.isBuilt(root.tabsPage)
+                visible: root.signedIn
+                active: root.tabsBuilt
 
                 Component.onCompleted: setSource("MainTabs.qml", {vm: root.vm})
             }
         }
 
         Loader {
-            active: root.isBuilt(root.assistantPage)
+            active: root.dockBuilt
             visible: root.vm.showAssistant
             Layout.fillHeight: true
             Layout.preferredWidth: implicitWidth
