@@ -6,35 +6,13 @@ import Corvane.Desktop
 import CorvaneKeyVault
 
 // The five tabs of the signed-in window and their pages. The Vaults page is
-// built with the tabs; each other page the first time its tab is shown, and
-// then kept.
+// built with the tabs, each other page the first time its tab is shown.
 ColumnLayout {
     id: root
 
     required property MainViewModel vm
 
     spacing: 0
-
-    // A bit per tab: the pages built so far.
-    property int builtPages: 0
-
-    function buildShownPage() {
-        builtPages |= 1 << vm.selectedTab;
-    }
-
-    function isBuilt(page: int): bool {
-        return (builtPages & (1 << page)) !== 0;
-    }
-
-    Component.onCompleted: buildShownPage()
-
-    Connections {
-        target: root.vm
-
-        function onSelectedTabChanged() {
-            root.buildShownPage();
-        }
-    }
 
     TabBar {
         objectName: "TabBar"
@@ -88,23 +66,23 @@ ColumnLayout {
             vm: root.vm
         }
 
-        Loader {
-            active: root.isBuilt(MainViewModel.FindTab)
+        LazyPage {
+            shown: root.vm.selectedTab === MainViewModel.FindTab
             Component.onCompleted: setSource("FindView.qml", {objectName: "FindView", vm: root.vm.find})
         }
 
-        Loader {
-            active: root.isBuilt(MainViewModel.CompareTab)
+        LazyPage {
+            shown: root.vm.selectedTab === MainViewModel.CompareTab
             Component.onCompleted: setSource("CompareView.qml", {objectName: "CompareView", vm: root.vm.compare})
         }
 
-        Loader {
-            active: root.isBuilt(MainViewModel.RulesCheckTab)
+        LazyPage {
+            shown: root.vm.selectedTab === MainViewModel.RulesCheckTab
             Component.onCompleted: setSource("RulesCheckView.qml", {objectName: "RulesCheckView", vm: root.vm.rulesCheck})
         }
 
-        Loader {
-            active: root.isBuilt(MainViewModel.AppsTab)
+        LazyPage {
+            shown: root.vm.selectedTab === MainViewModel.AppsTab
             Component.onCompleted: setSource("AppsView.qml", {objectName: "AppsView", vm: root.vm.apps})
         }
     }

@@ -32,36 +32,6 @@ ApplicationWindow {
     }
 
     readonly property bool signedIn: vm.account.isSignedIn
-    // The tabs and the assistant's dock are built the first time they are shown,
-    // then kept: building them at start would add to it what many runs never
-    // show, and what they show lives in their view models, not in them.
-    property bool tabsBuilt: false
-    property bool dockBuilt: false
-
-    function buildWhatIsShown() {
-        tabsBuilt = tabsBuilt || signedIn;
-        dockBuilt = dockBuilt || vm.showAssistant;
-    }
-
-    Component.onCompleted: buildWhatIsShown()
-    onSignedInChanged: buildAfterSignIn.restart()
-
-    Connections {
-        target: root.vm
-
-        function onShowAssistantChanged() {
-            root.buildWhatIsShown();
-        }
-    }
-
-    // A turn after the sign-in, which goes on to ask for the vaults first: the
-    // tabs are built while the answer is on its way.
-    Timer {
-        id: buildAfterSignIn
-
-        interval: 0
-        onTriggered: root.buildWhatIsShown()
-    }
 
     header: HeaderBar {
         RowLayout {
@@ -222,23 +192,25 @@ ApplicationWindow {
                 vm: root.vm.account
             }
 
-            // Built once someone has signed in, and kept: a start signed out
-            // shows the sign-in panel alone.
-            Loader {
+            // A start signed out shows the sign-in panel alone. The sign-in goes
+            // on to ask for the vaults first; the tabs are built while the
+            // answer is on its way.
+            LazyPage {
                 objectName: "Tabs"
                 anchors.fill: parent
                 anchors.leftMargin: 4
                 anchors.rightMargin: 4
-                visible: root.signedIn
-                active: root.tabsBuilt
+                shown: root.signedIn
+                buildLater: true
+                visible: shown
 
                 Component.onCompleted: setSource("MainTabs.qml", {vm: root.vm})
             }
         }
 
-        Loader {
-            active: root.dockBuilt
-            visible: root.vm.showAssistant
+        LazyPage {
+            shown: root.vm.showAssistant
+            visible: shown
             Layout.fillHeight: true
             Layout.preferredWidth: implicitWidth
 

@@ -151,24 +151,16 @@ Item {
                     text: "Pick a vault to open it."
                 }
 
-                // Built when the first vault opens, then kept for every vault
+                // Built when the first vault opens, and kept for every vault
                 // opened after it.
-                Loader {
+                LazyPage {
                     id: editorLoader
 
                     anchors.fill: parent
-                    visible: root.vm.hasEditor
-                    active: false
+                    shown: root.vm.hasEditor
+                    visible: shown
 
                     Component.onCompleted: setSource("VaultEditorView.qml", {objectName: "Editor"})
-                }
-
-                Binding {
-                    target: editorLoader
-                    property: "active"
-                    value: true
-                    when: root.vm.hasEditor
-                    restoreMode: Binding.RestoreNone
                 }
 
                 Binding {
