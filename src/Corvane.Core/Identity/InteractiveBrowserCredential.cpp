@@ -60,18 +60,6 @@ QByteArray formEncode(const Form &form)
     return out;
 }
 
-bool equalInConstantTime(const QString &left, const QString &right)
-{
-    const QByteArray a = left.toUtf8();
-    const QByteArray b = right.toUtf8();
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
-}
-
 QString firstLine(const QString &text)
 {
     const auto end = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
@@ -330,13 +318,13 @@ QCoro::Task<InteractiveBrowserCredential::SignIn> InteractiveBrowserCredential::
         if (!scopes.contains(scope))
             scopes.append(scope);
 
-    LoopbackRedirectListener listener;
-    listener.listen();
-    const QUrl redirectUri = listener.redirectUri();
     const QString verifier = randomText(32);
     const QString challenge = QString::fromLatin1(
         base64Url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)));
     const QString state = randomText(16);
+    LoopbackRedirectListener listener(state);
+    listener.listen();
+    const QUrl redirectUri = listener.redirectUri();
 
     QUrl authorize = endpoint(tenant, QStringLiteral("authorize"));
     authorize.setQuery(QString::fromLatin1(formEncode({
@@ -359,7 +347,7 @@ QCoro::Task<InteractiveBrowserCredential::SignIn> InteractiveBrowserCredential::
     std::optional<SignIn> done;
     std::exception_ptr failure;
     try {
-        done = co_await completeSignInAsync(answer, state, verifier, redirectUri, scopes, tenant, cancel);
+        done = co_await completeSignInAsync(answer, verifier, redirectUri, scopes, tenant, cancel);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -371,16 +359,9 @@ QCoro::Task<InteractiveBrowserCredential::SignIn> InteractiveBrowserCredential::
 }
 
 QCoro::Task<InteractiveBrowserCredential::SignIn> InteractiveBrowserCredential::completeSignInAsync(
-    QUrlQuery answer, QString state, QString verifier, QUrl redirectUri, QStringList scopes, QString tenant,
-    std::stop_token cancel)
+    QUrlQuery answer, QString verifier, QUrl redirectUri, QStringList scopes, QString tenant, std::stop_token cancel)
 {
-    // Anything on this computer can reach the listener: only the answer to the
-    // sign-in started here is taken.
-    const QString returnedState = answer.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
-    if (!answer.hasQueryItem(QStringLiteral("state")) || !equalInConstantTime(returnedState, state))
-        throw AuthenticationFailedException(QStringLiteral(
-            "The answer that came back from the browser does not belong to the sign-in Corvane started, so it was "
-            "refused. Try signing in again."));
+    // The listener took only the answer carrying this sign-in's state.
     if (answer.hasQueryItem(QStringLiteral("error"))) {
         QString said = answer.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
         if (said.trimmed().isEmpty())

@@ -85,8 +85,8 @@ private:
 
     QCoro::Task<AccessToken> refreshAsync(QStringList scopes, QString tenant, std::stop_token cancel);
     QCoro::Task<SignIn> signInAsync(TokenRequestContext request, std::stop_token cancel);
-    QCoro::Task<SignIn> completeSignInAsync(QUrlQuery answer, QString state, QString verifier, QUrl redirectUri,
-                                            QStringList scopes, QString tenant, std::stop_token cancel);
+    QCoro::Task<SignIn> completeSignInAsync(QUrlQuery answer, QString verifier, QUrl redirectUri, QStringList scopes,
+                                            QString tenant, std::stop_token cancel);
     QCoro::Task<TokenAnswer> redeemAsync(QString tenant, QList<std::pair<QString, QString>> form,
                                          std::stop_token cancel);
 

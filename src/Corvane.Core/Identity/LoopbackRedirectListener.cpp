@@ -61,9 +61,33 @@ void notFound(QTcpSocket *socket)
     answer(socket, 404, "text/plain; charset=utf-8", "Not found.\n");
 }
 
+// Nothing of the request goes back: the page is the same for every stray answer.
+void notThisSignIn(QTcpSocket *socket)
+{
+    answer(socket, 400, "text/plain; charset=utf-8",
+           "This answer does not belong to the sign-in Corvane started, so it was refused. Corvane is still waiting "
+           "for the answer to its own sign-in.\n");
+}
+
+// The time taken does not tell how much of the state a guess got right.
+bool equalInConstantTime(const QString &left, const QString &right)
+{
+    const QByteArray a = left.toUtf8();
+    const QByteArray b = right.toUtf8();
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
 } // namespace
 
-LoopbackRedirectListener::LoopbackRedirectListener() = default;
+LoopbackRedirectListener::LoopbackRedirectListener(QString state)
+    : m_state(std::move(state))
+{
+}
 
 LoopbackRedirectListener::~LoopbackRedirectListener()
 {
@@ -183,6 +207,11 @@ void LoopbackRedirectListener::read(QTcpSocket *socket)
                           && (query.hasQueryItem(QStringLiteral("code")) || query.hasQueryItem(QStringLiteral("error")));
     if (!isAnswer || m_answer || m_timedOut) {
         notFound(socket);
+        return;
+    }
+    if (!query.hasQueryItem(QStringLiteral("state"))
+        || !equalInConstantTime(query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded), m_state)) {
+        notThisSignIn(socket);
         return;
     }
     m_answer = query;

@@ -19,6 +19,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -93,6 +96,14 @@ std::optional<Exception> failureOf(QCoro::Task<void> task)
     }
     return std::nullopt;
 }
+
+// What a request to the listener got back.
+struct Reply
+{
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
 
 QCoro::Task<void> signIn(SignInService service, std::stop_token cancel = {})
 {
@@ -448,15 +459,74 @@ private Q_SLOTS:
     {
         QFETCH(FakeSignIn::Behaviour, behaviour);
         m_signIn->setBehaviour(behaviour);
-        const auto error = failureOf<AuthenticationFailedException>(signIn(service()));
-        QVERIFY(error);
-        QVERIFY(error->message().contains(QStringLiteral("does not belong to the sign-in Corvane started")));
+        // The browser is told, and the sign-in goes on waiting for its own answer
+        // until the user gives up.
+        std::stop_source stop;
+        QTimer giveUp;
+        connect(&giveUp, &QTimer::timeout, this, [this, &stop] {
+            if (m_signIn->page())
+                stop.request_stop();
+        });
+        giveUp.start(10);
+        QVERIFY(failureOf<OperationCanceledException>(signIn(service(), stop.get_token())));
         QCOMPARE(m_signIn->codeRedemptions(), 0);
         QVERIFY(!QFile::exists(recordPath()));
         QCOMPARE(keptEntry(), std::nullopt);
-        QTRY_VERIFY(m_signIn->page());
         QCOMPARE(m_signIn->page()->status, 400);
-        QVERIFY(m_signIn->page()->html.contains(QStringLiteral("Sign-in to Corvane failed")));
+        QVERIFY(m_signIn->page()->html.contains(QStringLiteral("does not belong to the sign-in Corvane started")));
+    }
+
+    void strayRequestsDoNotEndTheSignIn()
+    {
+        // Other programs on this computer (or web pages probing local ports) reach
+        // the listener before the browser comes back.
+        std::vector<Reply> strays;
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        const std::function<void(QUrl)> browser = m_signIn->browser();
+        const auto strayFirst = [&](QUrl address) {
+            const QUrl redirect(queryItem(address, QStringLiteral("redirect_uri")));
+            const QString state = queryItem(address, QStringLiteral("state"));
+            const QStringList queries{
+                QStringLiteral("code=stray-code"),
+                QStringLiteral("code=stray-code&state=state-of-another-sign-in"),
+                QStringLiteral("error=access_denied&state=") + state.chopped(1),
+                QStringLiteral("code=stray-code&state=") + state + u'x',
+                QStringLiteral("code=stray-code&state="),
+            };
+            auto pending = std::make_shared<qsizetype>(queries.size());
+            strays.resize(queries.size());
+            for (qsizetype i = 0; i < queries.size(); ++i) {
+                QUrl stray = redirect;
+                stray.setPath(QStringLiteral("/"));
+                stray.setQuery(queries[i]);
+                QNetworkReply *reply = network.get(QNetworkRequest(stray));
+                connect(reply, &QNetworkReply::finished, reply, [&strays, i, reply, pending, browser, address] {
+                    reply->deleteLater();
+                    strays[i] = Reply{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                      reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                                      reply->readAll()};
+                    if (--*pending == 0)
+                        browser(address);
+                });
+            }
+        };
+        const auto browserFactory = std::make_shared<BrowserCredentialFactory>(m_azure->http(), m_azure->endpoints(),
+                                                                               strayFirst, CacheName);
+        const auto failure = failureOf<Error>(signIn(service(browserFactory)));
+        QVERIFY2(!failure, failure ? qPrintable(failure->message()) : "");
+
+        QVERIFY(QFile::exists(recordPath()));
+        QCOMPARE(m_signIn->codeRedemptions(), 1);
+        QTRY_VERIFY(m_signIn->page());
+        QCOMPARE(m_signIn->page()->status, 200);
+        QCOMPARE(strays.size(), 5u);
+        for (const Reply &stray : strays) {
+            QCOMPARE(stray.status, 400);
+            QVERIFY(stray.contentType.startsWith("text/plain"));
+            QVERIFY(stray.body.contains("does not belong to the sign-in Corvane started"));
+            QVERIFY(!stray.body.contains("stray-code") && !stray.body.contains("access_denied"));
+        }
     }
 
     void aRefusalIsShownEscaped()
