@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QIODevice>
+#include <QStringDecoder>
+#include <QSysInfo>
 
 namespace Corvane::Assistant::Providers {
 
@@ -21,13 +23,49 @@ QString withoutLeadingSpace(QStringView text)
     return text.mid(start).toString();
 }
 
+// The size of the encoding's code units, and their byte order.
+struct CodeUnits
+{
+    qsizetype size = 1;
+    bool bigEndian = false;
+};
+
+CodeUnits codeUnitsOf(QStringConverter::Encoding encoding)
+{
+    constexpr bool hostBigEndian = QSysInfo::ByteOrder == QSysInfo::BigEndian;
+    switch (encoding) {
+    case QStringConverter::Utf16:
+        return {2, hostBigEndian};
+    case QStringConverter::Utf16LE:
+        return {2, false};
+    case QStringConverter::Utf16BE:
+        return {2, true};
+    case QStringConverter::Utf32:
+        return {4, hostBigEndian};
+    case QStringConverter::Utf32LE:
+        return {4, false};
+    case QStringConverter::Utf32BE:
+        return {4, true};
+    default:
+        return {1, false};
+    }
+}
+
+char32_t unitAt(const QByteArray &bytes, qsizetype at, qsizetype size, bool bigEndian)
+{
+    char32_t value = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        value = (value << 8) | uchar(bytes[at + (bigEndian ? i : size - 1 - i)]);
+    return value;
+}
+
 } // namespace
 
 QList<SseEvent> SseReader::feed(QByteArrayView bytes)
 {
     QList<SseEvent> events;
-    if (m_decoder) {
-        decode(bytes, events);
+    if (m_encoding) {
+        splitLines(bytes, events);
         return events;
     }
     m_head.append(bytes.data(), bytes.size());
@@ -39,12 +77,10 @@ QList<SseEvent> SseReader::feed(QByteArrayView bytes)
 QList<SseEvent> SseReader::finish()
 {
     QList<SseEvent> events;
-    if (!m_decoder)
+    if (!m_encoding)
         startDecoding(events);
-    // A byte sequence cut off at the very end decodes to a replacement character.
-    m_line += m_decoder->decode(QByteArrayView());
     if (!m_line.isEmpty())
-        endLine(events);
+        endLine(decodeLine(std::exchange(m_line, QByteArray())), events);
     if (!m_data.isEmpty())
         events.append(*takeEvent());
     return events;
@@ -53,33 +89,52 @@ QList<SseEvent> SseReader::finish()
 void SseReader::startDecoding(QList<SseEvent> &events)
 {
     const QByteArray head = std::exchange(m_head, QByteArray());
-    m_decoder.emplace(QStringConverter::encodingForData(head).value_or(QStringConverter::Utf8));
-    decode(head, events);
+    m_encoding = QStringConverter::encodingForData(head).value_or(QStringConverter::Utf8);
+    const CodeUnits units = codeUnitsOf(*m_encoding);
+    m_unitSize = units.size;
+    m_bigEndian = units.bigEndian;
+    splitLines(head, events);
 }
 
-void SseReader::decode(QByteArrayView bytes, QList<SseEvent> &events)
+// A line end is a code unit of its own ("\r" or "\n"), never part of a longer
+// sequence, so lines are found before anything is decoded. A decoder that
+// carried a broken character over from one read to the next could take the
+// byte after it (Qt 6.4's UTF-8 decoder drops it), and with it a line end or
+// a quote.
+void SseReader::splitLines(QByteArrayView bytes, QList<SseEvent> &events)
 {
-    const QString text = m_decoder->decode(bytes);
-    for (const QChar c : text) {
-        if (m_afterCarriageReturn) {
-            m_afterCarriageReturn = false;
-            if (c == QLatin1Char('\n'))
-                continue;
+    const qsizetype unit = m_unitSize;
+    // Every whole unit already held is known to be no line end.
+    qsizetype at = m_line.size() / unit * unit;
+    m_line.append(bytes.data(), bytes.size());
+    qsizetype lineStart = 0;
+    for (; at + unit <= m_line.size(); at += unit) {
+        const char32_t c = unitAt(m_line, at, unit, m_bigEndian);
+        if (std::exchange(m_afterCarriageReturn, false) && c == U'\n') {
+            lineStart = at + unit;
+            continue;
         }
-        if (c == QLatin1Char('\r')) {
-            m_afterCarriageReturn = true;
-            endLine(events);
-        } else if (c == QLatin1Char('\n')) {
-            endLine(events);
-        } else {
-            m_line.append(c);
+        if (c == U'\r' || c == U'\n') {
+            endLine(decodeLine(QByteArrayView(m_line).sliced(lineStart, at - lineStart)), events);
+            lineStart = at + unit;
+            m_afterCarriageReturn = c == U'\r';
         }
     }
+    m_line.remove(0, lineStart);
 }
 
-void SseReader::endLine(QList<SseEvent> &events)
+QString SseReader::decodeLine(QByteArrayView bytes)
 {
-    const QString line = std::exchange(m_line, QString());
+    // Stateless: a character cut off at the line's end decodes to replacement
+    // characters. Only the stream's first line may start with its byte-order
+    // mark; later ones keep a U+FEFF of their own.
+    QStringDecoder decoder(*m_encoding, m_lineFlags);
+    m_lineFlags |= QStringConverter::Flag::ConvertInitialBom;
+    return decoder.decode(bytes);
+}
+
+void SseReader::endLine(const QString &line, QList<SseEvent> &events)
+{
     if (line.isEmpty()) {
         if (!m_data.isEmpty())
             events.append(*takeEvent());

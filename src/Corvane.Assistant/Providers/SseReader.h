@@ -6,7 +6,7 @@
 #include <QByteArrayView>
 #include <QCoroAsyncGenerator>
 #include <QList>
-#include <QStringDecoder>
+#include <QStringConverter>
 
 #include <memory>
 #include <optional>
@@ -19,7 +19,9 @@ namespace Corvane::Assistant::Providers {
 // Reads a "text/event-stream" body into events. The text is UTF-8 unless a
 // byte-order mark at its start names another Unicode encoding; a line ends at
 // "\n", "\r\n" or "\r", also when a "\r\n" arrives split over two reads. An event
-// ends at an empty line or at the end of the stream.
+// ends at an empty line or at the end of the stream. Lines are found in the
+// bytes and each is decoded whole, so bytes that are no valid text turn into
+// replacement characters within their own line, wherever a read ends.
 //
 // As a value it decodes a stream fed to it piece by piece; readAsync() drives it
 // over a whole stream.
@@ -47,13 +49,17 @@ public:
 
 private:
     void startDecoding(QList<SseEvent> &events);
-    void decode(QByteArrayView bytes, QList<SseEvent> &events);
-    void endLine(QList<SseEvent> &events);
+    void splitLines(QByteArrayView bytes, QList<SseEvent> &events);
+    QString decodeLine(QByteArrayView bytes);
+    void endLine(const QString &line, QList<SseEvent> &events);
     std::optional<SseEvent> takeEvent();
 
     QByteArray m_head;           // the first bytes, until the encoding is known
-    std::optional<QStringDecoder> m_decoder;
-    QString m_line;              // the line read so far
+    std::optional<QStringConverter::Encoding> m_encoding;
+    qsizetype m_unitSize = 1;    // the bytes of one of the encoding's code units
+    bool m_bigEndian = false;    // a unit's first byte is its most significant one
+    QStringConverter::Flags m_lineFlags = QStringConverter::Flag::Stateless;
+    QByteArray m_line;           // the bytes of the line read so far
     bool m_afterCarriageReturn = false; // a "\n" right now belongs to the last line's end
     std::optional<QString> m_name;
     QStringList m_data;

@@ -321,11 +321,15 @@ const Rule &jsonSecret()
     // The string's body is written possessively: an unescaped quote ends it in
     // exactly one place, so no backtracking into it could ever succeed, and
     // skipping that keeps long values from piling up backtracking state.
-    // "." inside an escape is anything but a line feed.
+    // A string also ends at a line break, which stays in the text, and at the
+    // text's end (a lone backslash there included): a string never closed, as
+    // a text cut short leaves one, must not run on to the quote that opens a
+    // later member, which would hide that member's name and let its value
+    // through. So neither its body nor an escape takes a line break.
     static const Rule rule{
         Regex(join({uR"("(?<key>password|pwd|secret|clientSecret|client_secret|token|accessToken|access_token|)"
                     uR"x(refreshToken|refresh_token|id_token|apiKey|api_key|value)")x",
-                    space, u"*:", space, uR"(*"(?:[^"\\]++|\\[^\n])*+")"}),
+                    space, u"*:", space, uR"(*"(?:[^"\\\r\n]++|\\[^\r\n])*+(?:"|(?=[\r\n])|\\?\z))"}),
               ignoreCase),
         uR"("${key}":"***")"_s, jsonSecretStarts};
     return rule;

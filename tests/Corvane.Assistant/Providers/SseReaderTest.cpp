@@ -31,6 +31,56 @@ Events readInPieces(const QByteArray &stream, qsizetype piece)
     return events;
 }
 
+using Row = std::tuple<const char *, QByteArray, Events>;
+
+const QList<std::pair<const char *, QByteArray>> &lineEnds()
+{
+    static const QList<std::pair<const char *, QByteArray>> ends{{"LF", "\n"}, {"CRLF", "\r\n"}, {"CR", "\r"}};
+    return ends;
+}
+
+// Streams written with LF line ends, and their events.
+const QList<Row> &validStreams()
+{
+    static const QList<Row> rows{
+        {"named event with two data lines", "event: a\ndata: 1\ndata:2\n\n", {sse("a", "1\n2")}},
+        {"leading blanks removed, trailing kept, no blank line at the end", "data:  x ",
+         {sse(std::nullopt, "x ")}},
+        {"comment and name only give nothing; the name is forgotten", ": ping\n\nevent: a\n\ndata: b\n\n",
+         {sse(std::nullopt, "b")}},
+        {"capital Data and id lines are ignored", "Data: no\nid: 7\nretry: 10\ndata: yes\n\n",
+         {sse(std::nullopt, "yes")}},
+        {"a later event line replaces the name, trimmed", "event: a\nevent:  b \ndata: 1\n\n",
+         {sse("b", "1")}},
+        {"several events, empty data and empty lines between", "data:\n\n\n\nevent: e\ndata: 2\n\ndata: 3\n",
+         {sse(std::nullopt, ""), sse("e", "2"), sse(std::nullopt, "3")}},
+        {"a field without a colon is ignored", "data\nevent\ndata: d\n\n", {sse(std::nullopt, "d")}},
+        {"text in several languages", "data: Grüße ✓ 日本\n\n", {sse(std::nullopt, "Grüße ✓ 日本")}},
+        {"the last line ends the stream with an event", "event: last\ndata: {\"a\":1}\n",
+         {sse("last", "{\"a\":1}")}},
+        // Only the stream's first bytes can be a byte-order mark.
+        {"a U+FEFF starting a later line stays", "data: a\n\xEF\xBB\xBF" "data: b\n\n", {sse(std::nullopt, "a")}},
+    };
+    return rows;
+}
+
+// The stream with the bytes put at the end of every line that is not empty
+// and before every double quote: where a read ends right after them, the next
+// byte is a line end or a quote.
+QByteArray withBytesBeforeEachLineEnd(const QByteArray &lf, const QByteArray &bytes)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < lf.size(); ++at) {
+        const char c = lf[at];
+        if ((c == '\n' && at > 0 && lf[at - 1] != '\n') || c == '"')
+            out += bytes;
+        out += c;
+    }
+    if (!lf.isEmpty() && !lf.endsWith('\n'))
+        out += bytes;
+    return out;
+}
+
 Events readAll(QCoro::AsyncGenerator<SseEvent> events)
 {
     return CorvaneTest::wait([](QCoro::AsyncGenerator<SseEvent> sequence) -> QCoro::Task<Events> {
@@ -83,26 +133,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<Events>("expected");
 
-        const QList<std::pair<const char *, QByteArray>> ends{{"LF", "\n"}, {"CRLF", "\r\n"}, {"CR", "\r"}};
-        const auto rows = QList<std::tuple<const char *, QByteArray, Events>>{
-            {"named event with two data lines", "event: a\ndata: 1\ndata:2\n\n", {sse("a", "1\n2")}},
-            {"leading blanks removed, trailing kept, no blank line at the end", "data:  x ",
-             {sse(std::nullopt, "x ")}},
-            {"comment and name only give nothing; the name is forgotten", ": ping\n\nevent: a\n\ndata: b\n\n",
-             {sse(std::nullopt, "b")}},
-            {"capital Data and id lines are ignored", "Data: no\nid: 7\nretry: 10\ndata: yes\n\n",
-             {sse(std::nullopt, "yes")}},
-            {"a later event line replaces the name, trimmed", "event: a\nevent:  b \ndata: 1\n\n",
-             {sse("b", "1")}},
-            {"several events, empty data and empty lines between", "data:\n\n\n\nevent: e\ndata: 2\n\ndata: 3\n",
-             {sse(std::nullopt, ""), sse("e", "2"), sse(std::nullopt, "3")}},
-            {"a field without a colon is ignored", "data\nevent\ndata: d\n\n", {sse(std::nullopt, "d")}},
-            {"text in several languages", "data: Grüße ✓ 日本\n\n", {sse(std::nullopt, "Grüße ✓ 日本")}},
-            {"the last line ends the stream with an event", "event: last\ndata: {\"a\":1}\n",
-             {sse("last", "{\"a\":1}")}},
-        };
-        for (const auto &[name, lf, expected] : rows) {
-            for (const auto &[endName, end] : ends) {
+        for (const auto &[name, lf, expected] : validStreams()) {
+            for (const auto &[endName, end] : lineEnds()) {
                 QByteArray stream = lf;
                 stream.replace("\n", end);
                 QTest::addRow("%s, %s", name, endName) << stream << expected;
@@ -119,6 +151,73 @@ private Q_SLOTS:
         QFETCH(Events, expected);
         for (qsizetype piece = 0; piece <= stream.size(); ++piece)
             QCOMPARE(readInPieces(stream, piece), expected);
+    }
+
+    // Bytes that are no UTF-8 (a character cut short, a lone continuation byte,
+    // a byte UTF-8 never uses) at the end of lines and before quotes: each
+    // decodes to replacement characters, and the line end or quote after them
+    // stays, wherever a read ends.
+    void invalidUtf8ReadsTheSameWhateverThePieces_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QByteArray>("sameAsWritten");
+
+        const QList<std::tuple<const char *, QByteArray, QString>> invalid{
+            {"lead byte of two", "\xC3", QStringLiteral("\uFFFD")},
+            {"two bytes of three", "\xE2\x9C", QStringLiteral("\uFFFD\uFFFD")},
+            {"three bytes of four", "\xF0\x9F\x98", QStringLiteral("\uFFFD\uFFFD\uFFFD")},
+            {"lone continuation byte", "\x80", QStringLiteral("\uFFFD")},
+            {"byte FF", "\xFF", QStringLiteral("\uFFFD")},
+        };
+        for (const auto &[name, lf, expected] : validStreams()) {
+            for (const auto &[invalidName, bytes, replacement] : invalid) {
+                for (const auto &[endName, end] : lineEnds()) {
+                    QByteArray stream = withBytesBeforeEachLineEnd(lf, bytes);
+                    QByteArray sameAsWritten = withBytesBeforeEachLineEnd(lf, replacement.toUtf8());
+                    stream.replace("\n", end);
+                    sameAsWritten.replace("\n", end);
+                    QTest::addRow("%s, %s, %s", name, invalidName, endName) << stream << sameAsWritten;
+                }
+            }
+        }
+    }
+
+    void invalidUtf8ReadsTheSameWhateverThePieces()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QByteArray, sameAsWritten);
+        // The stream with the replacement characters written out as valid UTF-8.
+        const Events expected = readInPieces(sameAsWritten, 0);
+        for (qsizetype piece = 0; piece <= stream.size(); ++piece)
+            QCOMPARE(readInPieces(stream, piece), expected);
+    }
+
+    // A read of the stream's whole buffer that ends with the start of a
+    // character that never completes.
+    void aReadEndingInACharacterThatNeverCompletes_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<Events>("expected");
+
+        // "data: ", 1,017 letters and a lead byte fill the first read.
+        const QByteArray filled = "data: " + QByteArray(1017, 'a') + "\xC3";
+        const Events two{sse(std::nullopt, QString(1017, u'a') + QChar(0xFFFD)), sse(std::nullopt, "b")};
+        QTest::newRow("then the empty line") << filled + "\n\ndata: b\n" << two;
+        QTest::newRow("then the empty line, CRLF") << filled + "\r\n\r\ndata: b\r\n" << two;
+        QTest::newRow("then the empty line, CR") << filled + "\r\rdata: b\r" << two;
+        QTest::newRow("then a quote")
+            << "data:{\"" + QByteArray(1016, 'a') + "\xC3" + "\":1}\n\n"
+            << Events{sse(std::nullopt, "{\"" + QString(1016, u'a') + QChar(0xFFFD) + "\":1}")};
+    }
+
+    void aReadEndingInACharacterThatNeverCompletes()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(Events, expected);
+        QCOMPARE(stream.indexOf('\xC3'), SseReader::bufferSize - 1);
+        QCOMPARE(readInPieces(stream, 0), expected);
+        QCOMPARE(readInPieces(stream, SseReader::bufferSize), expected);
+        QCOMPARE(readAll(SseReader::readAsync(stream)), expected);
     }
 
     void aLineEndSplitBetweenReadsIsOneLineEnd()
@@ -150,6 +249,10 @@ private Q_SLOTS:
         QTest::newRow("UTF-8 with mark") << QByteArray(utf8.encode(text));
         QTest::newRow("UTF-16 LE") << QByteArray(utf16.encode(text));
         QTest::newRow("UTF-16 BE") << QByteArray(utf16be.encode(text));
+        QStringEncoder utf32(QStringConverter::Utf32LE, QStringConverter::Flag::WriteBom);
+        QStringEncoder utf32be(QStringConverter::Utf32BE, QStringConverter::Flag::WriteBom);
+        QTest::newRow("UTF-32 LE") << QByteArray(utf32.encode(text));
+        QTest::newRow("UTF-32 BE") << QByteArray(utf32be.encode(text));
         QTest::newRow("UTF-8 without mark") << text.toUtf8();
     }
 

@@ -73,6 +73,30 @@ const std::vector<Case> &cases()
         {"web token inside a json secret", u"{\"access_token\" : \"eyJhbGciOiJ.eyJzdWIiOi.c2ln\",\"n\":1}"_s,
          u"{\"access_token\":\"***\",\"n\":1}"_s},
 
+        // A string that is never closed (as a text cut short leaves it) ends at the
+        // line break, so it cannot run on into the next member and hide that
+        // member's name while letting its value through.
+        {"unclosed json string before LF",
+         u"Outer: {\"clientSecret\":\"abc\n  Inner: {\"clientSecret\":\"REAL-SECRET\"}"_s,
+         u"Outer: {\"clientSecret\":\"***\"\n  Inner: {\"clientSecret\":\"***\"}"_s},
+        {"unclosed json string before CR",
+         u"Outer: {\"clientSecret\":\"abc\r  Inner: {\"clientSecret\":\"REAL-SECRET\"}"_s,
+         u"Outer: {\"clientSecret\":\"***\"\r  Inner: {\"clientSecret\":\"***\"}"_s},
+        {"unclosed json string before CRLF",
+         u"Outer: {\"clientSecret\":\"abc\r\n  Inner: {\"clientSecret\":\"REAL-SECRET\"}"_s,
+         u"Outer: {\"clientSecret\":\"***\"\r\n  Inner: {\"clientSecret\":\"***\"}"_s},
+        {"three nested unclosed json strings",
+         u"{\"token\":\"a\n{\"password\": \"b\r\n{\"apiKey\":\"c\r{\"value\":\"REAL-SECRET\"}}}}"_s,
+         u"{\"token\":\"***\"\n{\"password\":\"***\"\r\n{\"apiKey\":\"***\"\r{\"value\":\"***\"}}}}"_s},
+        {"unclosed json string at the end", u"detail: {\"n\":1,\"password\":\"REAL-SEC"_s,
+         u"detail: {\"n\":1,\"password\":\"***\""_s},
+        {"unclosed json string at the end after a line", u"{\"token\":\"a\n{\"token\":\"REAL-SECRET"_s,
+         u"{\"token\":\"***\"\n{\"token\":\"***\""_s},
+        {"unclosed json string cut after a backslash", u"{\"secret\":\"REAL\\"_s, u"{\"secret\":\"***\""_s},
+        {"unclosed json string empty at the end", u"{\"pwd\":\""_s, u"{\"pwd\":\"***\""_s},
+        {"json escape does not take a carriage return",
+         u"{\"token\": \"a\\\r {\"token\":\"REAL-SECRET\"}"_s, u"{\"token\": \"a\\\r {\"token\":\"***\"}"_s},
+
         // key=value secrets.
         {"storage connection string",
          u"DefaultEndpointsProtocol=https;AccountName=acct;AccountKey=abc+/def==;EndpointSuffix=core.windows.net"_s,
