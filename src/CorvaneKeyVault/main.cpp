@@ -4,6 +4,8 @@
 
 #include "App/App.h"
 
+#include <Corvane.Desktop/Diagnostics/ProcessPrivacy.h>
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -16,6 +18,9 @@ Q_IMPORT_QML_PLUGIN(CorvaneKeyVaultPlugin)
 
 int main(int argc, char **argv)
 {
+    // Before anything is read or signed in: no core file and no other process
+    // of this user sees a token or a value in this process's memory.
+    Corvane::Desktop::Diagnostics::ProcessPrivacy::apply();
     QQuickStyle::setStyle(QStringLiteral("Universal"));
     // Qt's own messages from warnings up, in every category (QT_LOGGING_RULES
     // still overrides this).
