@@ -24,6 +24,7 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        Corvane::Desktop::Views::PlainToolTips::apply(engine);
     }
 };
 

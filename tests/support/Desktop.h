@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
+#include <Corvane.Desktop/Views/PlainToolTips.h>
 
 #include <QFont>
 #include <QGuiApplication>
@@ -43,12 +44,14 @@ inline void prepareDesktopApplication()
     QGuiApplication::setFont(font);
 }
 
-// A QML engine that finds the application's modules (Qt 6.4 keeps a static
-// plugin's files under qrc:/).
+// A QML engine set up as the application sets up its own: it finds the
+// application's modules (Qt 6.4 keeps a static plugin's files under qrc:/), and
+// its tool tips are plain text.
 inline std::unique_ptr<QQmlEngine> makeEngine()
 {
     auto engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
+    Corvane::Desktop::Views::PlainToolTips::apply(engine.get());
     return engine;
 }
 

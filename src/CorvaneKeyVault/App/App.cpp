@@ -26,6 +26,7 @@
 #include <Corvane.Desktop/ViewModels/AccountViewModel.h>
 #include <Corvane.Desktop/ViewModels/CrashViewModel.h>
 #include <Corvane.Desktop/Views/OwnedWindow.h>
+#include <Corvane.Desktop/Views/PlainToolTips.h>
 #include <Corvane.Vault/VaultService.h>
 
 #include <QDesktopServices>
@@ -75,6 +76,7 @@ bool App::start()
     // outlive this object.
     const QPointer<App> self(this);
     CrashHandler::attach(displayName, [self]() -> QWindow * { return self ? self->m_window.data() : nullptr; });
+    Desktop::Views::PlainToolTips::apply(&m_engine);
     try {
         compose();
     } catch (...) {
