@@ -297,7 +297,8 @@ std::optional<QString> DiagnosticLog::saveCrash(const QString &report, const std
         const int number = nextCrashNumber();
         const QString filePath = dir + u'/' + prefix + fileStamp(QDateTime::currentDateTime()) + u'-'
             + QString::number(number) + u".log"_s;
-        const std::unique_ptr<QFile> file = PrivateFile::createNew(filePath, QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const std::unique_ptr<QFile> file =
+            PrivateFile::createNew(filePath, QIODevice::WriteOnly | QIODevice::Unbuffered);
         if (!writeAll(*file, scrubbed.toUtf8()))
             throw IOException(filePath + u" could not be written: "_s + file->errorString());
         return filePath;

@@ -475,7 +475,8 @@ private slots:
             const std::optional<QString> log = DiagnosticLog::turnOn(otherLogs.path());
             QVERIFY(log);
             QCOMPARE(DiagnosticLog::saveCrash(QStringLiteral("a report"), logs.path()), std::nullopt);
-            const QStringList failures = linesOf(*log).filter(QStringLiteral("[Crash] The crash report could not be saved: "));
+            const QStringList failures =
+                linesOf(*log).filter(QStringLiteral("[Crash] The crash report could not be saved: "));
             QCOMPARE(failures.size(), 1);
             QVERIFY2(failures.first().contains(QStringLiteral("symbolic link")), qPrintable(failures.first()));
         } else {
