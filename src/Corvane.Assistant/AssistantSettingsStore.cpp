@@ -2,13 +2,13 @@
 
 #include "AssistantJsonContext.h"
 
+#include <Corvane.Core/AtomicFile.h>
 #include <Corvane.Core/Error.h>
+#include <Corvane.Core/IOException.h>
 #include <Corvane.Core/Json.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace Corvane::Assistant {
 
@@ -65,11 +65,6 @@ AssistantSettings AssistantSettingsStore::save(const AssistantSettings &settings
 {
     const AssistantSettings checked = settings.checked();
 
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Core::Error(
-            QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder)));
-
     AssistantSettingsFile content;
     content.provider = checked.providerName().toLower();
     content.endpoint = checked.endpoint;
@@ -78,15 +73,12 @@ AssistantSettings AssistantSettingsStore::save(const AssistantSettings &settings
 
     // The new file replaces the old one only once it is whole, so a save cut
     // short leaves the earlier settings rather than half a file.
-    QSaveFile file(m_path);
-    const auto failed = [&] {
-        return Core::Error(QStringLiteral("The assistant settings could not be saved in %1: %2")
-                               .arg(QDir::toNativeSeparators(m_path), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed();
-    if (file.write(text) != text.size() || !file.commit())
-        throw failed();
+    try {
+        Core::AtomicFile::write(m_path, text);
+    } catch (const Core::IOException &failure) {
+        throw Core::Error(QStringLiteral("The assistant settings could not be saved: %1").arg(failure.message()),
+                          std::current_exception());
+    }
     return checked;
 }
 

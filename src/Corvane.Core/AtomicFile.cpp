@@ -1,6 +1,8 @@
 #include "AtomicFile.h"
 
 #include "IOException.h"
+#include "PrivateFile.h"
+#include "PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,32 +44,32 @@ void AtomicFile::write(const QString &path, const QByteArray &bytes)
 {
     const QString shown = QDir::toNativeSeparators(path);
     const QString folder = QFileInfo(path).absolutePath();
-    std::error_code created;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), created);
-    if (created)
-        throw IOException(QStringLiteral("The folder %1 could not be created: %2")
-                              .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(created.message())));
+    PrivateFolder::create(folder);
 
-    const QString temporaryPath = path + u'.' + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    const auto removeTemporary = qScopeGuard([&] { QFile::remove(temporaryPath); });
     const auto failed = [&](const QString &reason) {
         return IOException(QStringLiteral("%1 could not be written: %2").arg(shown, reason));
     };
+    // rename(2) would replace the link rather than write through it, but a link
+    // where the file should be is someone else's doing: refused, not removed.
+    if (PrivateFile::isLink(path))
+        throw failed(PrivateFile::linkRefused());
 
-    // NewOnly: the random name is never expected to exist, and a file or link
-    // someone placed there is not written through.
-    QFile temporary(temporaryPath);
-    if (!temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw failed(temporary.errorString());
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush())
-        throw failed(temporary.errorString());
-    if (::fsync(temporary.handle()) != 0)
+    // The random name is never expected to exist: a file or link someone placed
+    // there is refused, and it is neither written through nor removed.
+    const QString temporaryPath = path + u'.' + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    const std::unique_ptr<QFile> temporary = PrivateFile::createNew(temporaryPath);
+    auto removeTemporary = qScopeGuard([&] { QFile::remove(temporaryPath); });
+    if (temporary->write(bytes) != bytes.size() || !temporary->flush())
+        throw failed(temporary->errorString());
+    if (::fsync(temporary->handle()) != 0)
         throw failed(systemError(errno));
-    temporary.close();
+    temporary->close();
 
-    // QFile::rename() refuses to replace a file; rename(2) replaces it atomically.
+    // QFile::rename() refuses to replace a file; rename(2) replaces it atomically,
+    // and the file keeps the temporary file's mode, 0600.
     if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(path).constData()) != 0)
         throw failed(systemError(errno));
+    removeTemporary.dismiss();
     syncFolder(folder);
 }
 

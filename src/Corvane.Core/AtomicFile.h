@@ -9,6 +9,10 @@ namespace Corvane::Core {
 // file whole or the new one whole, never a mix: the bytes go to a temporary file
 // beside the target (target + "." + 32 random hex digits + ".tmp"), are flushed to
 // the disk, and the temporary file is renamed over the target.
+//
+// The file is the user's alone (0600, in folders made 0700; see PrivateFile and
+// PrivateFolder), and a symbolic link at the target's name is refused: nothing is
+// written through it, and it stays.
 class AtomicFile
 {
 public:

@@ -2,7 +2,10 @@
 
 #include "../CorvanePaths.h"
 #include "../Error.h"
+#include "../IOException.h"
 #include "../OrdinalIgnoreCase.h"
+#include "../PrivateFile.h"
+#include "../PrivateFolder.h"
 #include "ProgramInfo.h"
 #include "SecretScrubber.h"
 
@@ -107,16 +110,17 @@ std::optional<QString> turnOnLocked(LogState &log, const std::optional<QString> 
         return *log.path.load();
 
     const QString dir = logsFolder(folder);
-    if (!QDir().mkpath(dir))
-        return std::nullopt;
     const QString app = DiagnosticLog::appName();
-    DiagnosticLog::prune(dir, app + u'-', keptEarlierFiles);
-
     const QDateTime started = QDateTime::currentDateTime();
     const QString filePath = dir + u'/' + app + u'-' + fileStamp(started) + u".log"_s;
-    auto file = std::make_unique<QFile>(filePath);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    std::unique_ptr<QFile> file;
+    try {
+        PrivateFolder::create(dir);
+        DiagnosticLog::prune(dir, app + u'-', keptEarlierFiles);
+        file = PrivateFile::openOrCreate(filePath, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    } catch (const IOException &) {
         return std::nullopt;
+    }
     QByteArray lines;
     for (const QString &line : header(started))
         lines += line.toUtf8() + '\n';
@@ -283,20 +287,25 @@ std::optional<QString> DiagnosticLog::saveCrash(const QString &report, const std
     write(u"Crash"_s, scrubbed);
 
     const QString dir = logsFolder(folder);
-    if (!QDir().mkpath(dir))
-        return std::nullopt;
     const QString prefix = u"crash-"_s + appName() + u'-';
-    prune(dir, prefix, keptEarlierFiles);
-
-    // The counter keeps two reports of one process apart within one millisecond.
-    const int number = nextCrashNumber();
-    const QString filePath = dir + u'/' + prefix + fileStamp(QDateTime::currentDateTime()) + u'-'
-        + QString::number(number) + u".log"_s;
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
-        || !writeAll(file, scrubbed.toUtf8()))
+    try {
+        PrivateFolder::create(dir);
+        prune(dir, prefix, keptEarlierFiles);
+        // The counter keeps two reports of one process apart within one
+        // millisecond, so a report's name is always new: whatever is there
+        // already, a link above all, is refused.
+        const int number = nextCrashNumber();
+        const QString filePath = dir + u'/' + prefix + fileStamp(QDateTime::currentDateTime()) + u'-'
+            + QString::number(number) + u".log"_s;
+        const std::unique_ptr<QFile> file =
+            PrivateFile::createNew(filePath, QIODevice::WriteOnly | QIODevice::Unbuffered);
+        if (!writeAll(*file, scrubbed.toUtf8()))
+            throw IOException(filePath + u" could not be written: "_s + file->errorString());
+        return filePath;
+    } catch (const IOException &failure) {
+        write(u"Crash"_s, u"The crash report could not be saved: "_s + failure.message());
         return std::nullopt;
-    return filePath;
+    }
 }
 
 int DiagnosticLog::nextCrashNumber()

@@ -9,7 +9,8 @@ namespace Corvane::Core::Diagnostics {
 
 // The opt-in diagnostics log: one file per run in the logs folder, one scrubbed,
 // timestamped line per event, and the crash reports beside it. Process-wide and
-// callable from any thread.
+// callable from any thread. Its folder and files are the user's alone, and a
+// symbolic link at a file's name is refused (see PrivateFile).
 class DiagnosticLog
 {
 public:

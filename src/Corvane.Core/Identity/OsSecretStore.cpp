@@ -6,6 +6,8 @@
 #include <Corvane.Core/CorvanePaths.h>
 #include <Corvane.Core/Error.h>
 #include <Corvane.Core/Json.h>
+#include <Corvane.Core/PrivateFile.h>
+#include <Corvane.Core/PrivateFolder.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -187,14 +189,10 @@ private:
 
     void touchMarker()
     {
-        const QFileInfo info(m_marker);
-        if (!QDir().mkpath(info.absolutePath()))
-            throw Error(QStringLiteral("The folder %1 could not be created.").arg(info.absolutePath()));
-        QFile marker(m_marker);
-        if (!marker.open(QIODevice::ReadWrite))
-            throw Error(QStringLiteral("The file %1 could not be opened: %2").arg(m_marker, marker.errorString()));
-        if (!marker.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime))
-            throw Error(QStringLiteral("The file %1 could not be touched: %2").arg(m_marker, marker.errorString()));
+        PrivateFolder::create(QFileInfo(m_marker).absolutePath());
+        const std::unique_ptr<QFile> marker = PrivateFile::openOrCreate(m_marker);
+        if (!marker->setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime))
+            throw Error(QStringLiteral("The file %1 could not be touched: %2").arg(m_marker, marker->errorString()));
     }
 
     QString m_marker;

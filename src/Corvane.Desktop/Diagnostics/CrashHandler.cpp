@@ -8,7 +8,9 @@
 #include "../Views/OwnedWindow.h"
 
 #include <Corvane.Core/Async/Spawn.h>
+#include <Corvane.Core/AtomicFile.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
+#include <Corvane.Core/IOException.h>
 
 #include <QCoroSignal>
 #include <QDateTime>
@@ -17,7 +19,6 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <exception>
@@ -94,10 +95,11 @@ void onMessage(QtMsgType type, const QMessageLogContext &context, const QString 
 void writeMarker(const QString &marker, const QString &reportPath)
 {
     // Replaced whole, so the next start never reads half a path.
-    QSaveFile file(marker);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(reportPath.toUtf8());
-    file.commit();
+    try {
+        Core::AtomicFile::write(marker, reportPath.toUtf8());
+    } catch (const Core::IOException &failure) {
+        DiagnosticLog::write(u"Crash"_s, u"The last-crash marker could not be saved: "_s + failure.message());
+    }
 }
 
 bool isOwnerKind(const QWindow *window)

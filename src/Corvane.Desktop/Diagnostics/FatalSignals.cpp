@@ -4,9 +4,10 @@
 
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <Corvane.Core/Diagnostics/SecretScrubber.h>
+#include <Corvane.Core/IOException.h>
+#include <Corvane.Core/PrivateFolder.h>
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 
 #include <array>
@@ -170,13 +171,22 @@ bool writeAll(int handle, const char *bytes, size_t size)
     return true;
 }
 
-bool writeFile(const char *path, const char *bytes, size_t size)
+// Writes a file that must be new: anything already at the name, a link someone
+// placed there above all, is refused (O_EXCL), never written through. 0600
+// whatever the umask.
+bool writeNewFile(const char *path, const char *bytes, size_t size)
 {
-    const int handle = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int handle = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (handle < 0)
         return false;
-    const bool written = writeAll(handle, bytes, size);
+    const bool written = ::fchmod(handle, 0600) == 0 && writeAll(handle, bytes, size);
     return ::close(handle) == 0 && written;
+}
+
+bool isLink(const char *path)
+{
+    struct stat status{};
+    return ::lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 void writeShortReport(const Prepared &prepared, int signal)
@@ -223,10 +233,16 @@ void writeShortReport(const Prepared &prepared, int signal)
     path.append(".log");
 
     ::mkdir(prepared.folder.c_str(), 0700); // removed since start-up: put back
-    if (!writeFile(path.bytes, report.bytes, report.size))
+    if (!writeNewFile(path.bytes, report.bytes, report.size))
         return;
-    // The marker is replaced whole, so the next start never reads half a path.
-    if (writeFile(prepared.markerTemporary.c_str(), path.bytes, path.size)
+    // The marker is replaced whole, so the next start never reads half a path. A
+    // link at its name is refused like one at any other file of the folder. What
+    // is at the temporary name can only be left by a crash inside this handler,
+    // or placed there: removed (a link is removed, never followed).
+    if (isLink(prepared.marker.c_str()))
+        return;
+    ::unlink(prepared.markerTemporary.c_str());
+    if (writeNewFile(prepared.markerTemporary.c_str(), path.bytes, path.size)
         && ::rename(prepared.markerTemporary.c_str(), prepared.marker.c_str()) != 0)
         ::unlink(prepared.markerTemporary.c_str());
 }
@@ -284,7 +300,12 @@ void FatalSignals::install(const QString &appName, const QString &folder, const 
     preparedAppName() = appName;
     preparedFolder() = folder;
     preparedMarker() = marker;
-    QDir().mkpath(folder);
+    try {
+        Core::PrivateFolder::create(folder);
+    } catch (const Core::IOException &) {
+        // The handler tries again when it writes; a report that cannot be saved
+        // is lost either way.
+    }
     // Makes the log's state (and so its crash counter) before any handler needs it.
     DiagnosticLog::isOn();
     prepareLocked();

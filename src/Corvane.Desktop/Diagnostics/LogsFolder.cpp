@@ -3,9 +3,10 @@
 #include "ScreenErrors.h"
 
 #include <Corvane.Core/CorvanePaths.h>
+#include <Corvane.Core/IOException.h>
+#include <Corvane.Core/PrivateFolder.h>
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QUrl>
 
 namespace Corvane::Desktop::Diagnostics {
@@ -20,7 +21,11 @@ QCoro::Task<void> LogsFolder::openAsync(QPointer<QWindow> window)
     if (!window)
         co_return;
     const QString folder = path();
-    QDir().mkpath(folder);
+    try {
+        Core::PrivateFolder::create(folder);
+    } catch (const Core::IOException &) {
+        // Opened all the same: the file manager tells the user what is wrong.
+    }
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 

@@ -1,11 +1,9 @@
 #include "StoreFile.h"
 
 #include <Corvane.Core/AtomicFile.h>
+#include <Corvane.Core/IOException.h>
 
 #include <QFile>
-
-#include <filesystem>
-#include <system_error>
 
 namespace Corvane::Desktop::Settings {
 
@@ -16,11 +14,17 @@ void StoreFile::write(const QString &path, const QString &text)
 
 void StoreFile::keepDamaged(const QString &path)
 {
-    const std::filesystem::path source(QFile::encodeName(path).toStdString());
-    std::filesystem::path copy = source;
-    copy += ".damaged";
-    std::error_code ignored;
-    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing, ignored);
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return;
+    try {
+        Core::AtomicFile::write(path + QStringLiteral(".damaged"), bytes);
+    } catch (const Core::IOException &) {
+        // The copy is a courtesy: the defaults go on without it.
+    }
 }
 
 } // namespace Corvane::Desktop::Settings

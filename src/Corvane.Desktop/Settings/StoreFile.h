@@ -13,11 +13,13 @@ public:
 
     // Writes the text as UTF-8 (no byte-order mark) through a temporary file
     // beside the target that is flushed to disk and renamed over it; creates the
-    // folder when missing. Throws Core::IOException; no temporary file stays.
+    // folder when missing. The file is private and never written through a
+    // link (Core::AtomicFile). Throws Core::IOException; no temporary file stays.
     static void write(const QString &path, const QString &text);
 
-    // Copies the file to path + ".damaged", replacing an earlier copy. A copy
-    // that fails is not reported: the copy is a courtesy, the defaults go on.
+    // Copies the file to path + ".damaged", replacing an earlier copy the way
+    // write() replaces a file. A copy that fails is not reported: the copy is a
+    // courtesy, the defaults go on.
     static void keepDamaged(const QString &path);
 };
 

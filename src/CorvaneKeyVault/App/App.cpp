@@ -17,6 +17,7 @@
 #include <Corvane.Core/Identity/BrowserCredentialFactory.h>
 #include <Corvane.Core/Identity/OsSecretStore.h>
 #include <Corvane.Core/Identity/SignInService.h>
+#include <Corvane.Core/PrivateFolder.h>
 #include <Corvane.Desktop/Diagnostics/CrashHandler.h>
 #include <Corvane.Desktop/Diagnostics/DiagnosticsSwitch.h>
 #include <Corvane.Desktop/Dialogs/DialogService.h>
@@ -70,6 +71,9 @@ bool App::start()
     if (m_started || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
     m_started = true;
+    // Before anything is read or written there: the folders and files an earlier
+    // version left readable to others become the user's alone.
+    Core::PrivateFolder::tighten(Core::CorvanePaths::appDataFolder());
     // Attached before anything is read, so that a settings file that exists but
     // cannot be read is shown in the crash window instead of ending the start
     // without a word. The handler asks for the main window at each use; it may

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,8 @@ Q_DECLARE_METATYPE(std::exception_ptr)
 namespace {
 
 using CorvaneTest::contentOf;
+using CorvaneTest::modeOf;
+using CorvaneTest::ScopedUmask;
 
 // The log is process-wide and reads its environment once, so the behaviours that
 // depend on a fresh process run in a child: this executable started again with
@@ -406,6 +409,82 @@ private slots:
         expected << first.fileName() << second.fileName() << earlierLog;
         expected.sort();
         QCOMPARE(filesIn(folder.path()), expected);
+    }
+
+    void logAndCrashReportsArePrivate_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 000") << 000;
+    }
+
+    void logAndCrashReportsArePrivate()
+    {
+        QFETCH(int, umask);
+        const QTemporaryDir home;
+        const QString logs = home.filePath(QStringLiteral("Corvane/logs"));
+        std::optional<QString> log;
+        std::optional<QString> report;
+        {
+            const ScopedUmask scoped(umask);
+            log = DiagnosticLog::turnOn(logs);
+            DiagnosticLog::write(QStringLiteral("Azure"), QStringLiteral("GET vaults took 12 ms"));
+            report = DiagnosticLog::saveCrash(QStringLiteral("a report"), logs);
+        }
+        QVERIFY(log);
+        QVERIFY(report);
+        QCOMPARE(modeOf(home.filePath(QStringLiteral("Corvane"))), 0700);
+        QCOMPARE(modeOf(logs), 0700);
+        QCOMPARE(modeOf(*log), 0600);
+        QCOMPARE(modeOf(*report), 0600);
+    }
+
+    // Whoever may put links in the logs folder can put one at every name a file
+    // may take in the coming seconds. None is written through: the missing file a
+    // link points at is not made (a link to a file that exists would be deleted
+    // by pruning first), the write fails, and the failure of a crash report is in
+    // the log.
+    void aLinkAtAFilesNameIsRefused_data()
+    {
+        QTest::addColumn<bool>("crashReport");
+        QTest::newRow("log") << false;
+        QTest::newRow("crash report") << true;
+    }
+
+    void aLinkAtAFilesNameIsRefused()
+    {
+        QFETCH(bool, crashReport);
+        const QTemporaryDir logs;
+        const QTemporaryDir elsewhere;
+        const QTemporaryDir otherLogs;
+        const QByteArray target = QFile::encodeName(elsewhere.filePath(QStringLiteral("not-made.txt")));
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        const QString prefix = logs.path() + u'/' + (crashReport ? QStringLiteral("crash-") : QString())
+            + DiagnosticLog::appName() + u'-';
+        // Taking a number here makes the next save's the one after it.
+        const QString number = crashReport ? u'-' + QString::number(DiagnosticLog::nextCrashNumber() + 1) : QString();
+        const QString suffix = u'-' + pid + number + QStringLiteral(".log");
+        const QDateTime start = QDateTime::currentDateTime();
+        for (int millisecond = 0; millisecond < 30000; ++millisecond) {
+            const QString name =
+                prefix + start.addMSecs(millisecond).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + suffix;
+            QVERIFY(::symlink(target.constData(), QFile::encodeName(name).constData()) == 0);
+        }
+
+        if (crashReport) {
+            const std::optional<QString> log = DiagnosticLog::turnOn(otherLogs.path());
+            QVERIFY(log);
+            QCOMPARE(DiagnosticLog::saveCrash(QStringLiteral("a report"), logs.path()), std::nullopt);
+            const QStringList failures =
+                linesOf(*log).filter(QStringLiteral("[Crash] The crash report could not be saved: "));
+            QCOMPARE(failures.size(), 1);
+            QVERIFY2(failures.first().contains(QStringLiteral("symbolic link")), qPrintable(failures.first()));
+        } else {
+            QCOMPARE(DiagnosticLog::turnOn(logs.path()), std::nullopt);
+            QVERIFY(!DiagnosticLog::isOn());
+        }
+        QVERIFY(!QFile::exists(QFile::decodeName(target)));
+        QCOMPARE(QDir(logs.path()).entryList(QDir::Files), QStringList());
     }
 
     void describeListsInnerErrors_data()

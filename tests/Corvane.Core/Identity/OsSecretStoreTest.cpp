@@ -1,5 +1,6 @@
 #include <Corvane.Core/Identity/OsSecretStore.h>
 #include <Corvane.Core/Identity/SecureStoreUnavailableException.h>
+#include <support/Files.h>
 #include <support/SavedSecretsItem.h>
 #include <support/TestMain.h>
 
@@ -102,6 +103,32 @@ private Q_SLOTS:
         QVERIFY(!store.remove(QStringLiteral("b")));
         QCOMPARE(QFileInfo(marker()).lastModified().toUTC(), old);
         QCOMPARE(storedMap(), (QJsonObject{{"a", "1"}}));
+    }
+
+    // A link someone placed at the marker's name is refused and the save fails:
+    // the file it points at keeps its bytes, mode and time.
+    void aLinkAtTheMarkerIsNotWrittenThrough()
+    {
+        const QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("someone-elses.txt"));
+        const QDateTime old(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+        CorvaneTest::writeFile(target, "keep me");
+        CorvaneTest::setMode(target, 0644);
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(QFile::link(target, marker()));
+
+        QVERIFY_THROWS_EXCEPTION(SecureStoreUnavailableException,
+                                 OsSecretStore(folder()).set(QStringLiteral("a"), QStringLiteral("1")));
+
+        QVERIFY(CorvaneTest::isLink(marker()));
+        QCOMPARE(CorvaneTest::contentOf(target), QByteArray("keep me"));
+        QCOMPARE(CorvaneTest::modeOf(target), 0644);
+        QCOMPARE(QFileInfo(target).lastModified().toUTC(), old);
     }
 
     void namesDifferingInCaseAreDistinct()

@@ -3,7 +3,9 @@
 #include <Corvane.Core/Error.h>
 #include <Corvane.Desktop/Diagnostics/CrashHandler.h>
 #include <Corvane.Desktop/Diagnostics/DiagnosticsSwitch.h>
+#include <Corvane.Desktop/Diagnostics/LogsFolder.h>
 #include <Corvane.Desktop/Diagnostics/ScreenErrors.h>
+#include <support/Files.h>
 #include <support/TestMain.h>
 
 #include <QDir>
@@ -16,12 +18,21 @@
 #include <cstring>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using Corvane::Core::Error;
 using Corvane::Core::Diagnostics::DiagnosticLog;
 using Corvane::Desktop::Diagnostics::CrashHandler;
 using Corvane::Desktop::Diagnostics::DiagnosticsSwitch;
+using Corvane::Desktop::Diagnostics::LogsFolder;
 using Corvane::Desktop::Diagnostics::ScreenErrors;
+using CorvaneTest::contentOf;
+using CorvaneTest::isLink;
+using CorvaneTest::modeOf;
+using CorvaneTest::ScopedUmask;
+using CorvaneTest::setMode;
+using CorvaneTest::writeFile;
 
 // Each way a process can die, run in a child process (this executable again,
 // with "--crash-child" and the way to die): it must leave its crash report and
@@ -36,10 +47,27 @@ __attribute__((no_sanitize("undefined"), noinline)) void touchInvalidMemory()
     *reinterpret_cast<volatile int *>(static_cast<std::uintptr_t>(16)) = 1;
 }
 
+// Where the child puts links at every name its first crash report may take in
+// the coming seconds, before it dies: the path they point at.
+constexpr char linkTargetVariable[] = "CORVANE_CRASH_TEST_LINK_TARGET";
+
+void plantLinksAtReportNames(const QByteArray &target)
+{
+    const QString prefix = LogsFolder::path() + u"/crash-"_s + DiagnosticLog::appName() + u'-';
+    const QString suffix = u'-' + QString::number(QCoreApplication::applicationPid()) + u"-1.log"_s;
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int millisecond = 0; millisecond < 30000; ++millisecond) {
+        const QString name = prefix + start.addMSecs(millisecond).toString(u"yyyyMMdd-HHmmss-zzz"_s) + suffix;
+        ::symlink(target.constData(), QFile::encodeName(name).constData());
+    }
+}
+
 int runChild(int argc, char **argv, const char *way)
 {
     QGuiApplication app(argc, argv);
     CrashHandler::attach(AppName);
+    if (const QByteArray target = qgetenv(linkTargetVariable); !target.isEmpty())
+        plantLinksAtReportNames(target);
     if (std::strcmp(way, "segv") == 0) {
         touchInvalidMemory();
     } else if (std::strcmp(way, "exception") == 0) {
@@ -63,10 +91,12 @@ int runChild(int argc, char **argv, const char *way)
 }
 
 // Runs the child with its own data folder and waits, with a bound, for it to die.
-void runDyingChild(const QString &way, const QString &home)
+void runDyingChild(const QString &way, const QString &home, const QString &linkTarget = {})
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!linkTarget.isEmpty())
+        environment.insert(QString::fromLatin1(linkTargetVariable), linkTarget);
     environment.insert(u"XDG_DATA_HOME"_s, home);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     // The sanitizers' own handlers of these signals would report instead of ours.
@@ -184,6 +214,93 @@ private Q_SLOTS:
         const std::optional<QString> report = CrashHandler::takeLastCrash(logs);
         QVERIFY(report);
         QCOMPARE(report->split(u'\n').at(4), u"Diagnostics log: "_s + logs + u'/' + logFiles.first());
+    }
+
+    void aDyingProcessLeavesPrivateFiles_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("umask");
+        for (const int umask : {022, 000}) {
+            QTest::addRow("SIGSEGV, umask %03o", umask) << u"segv"_s << umask;
+            QTest::addRow("uncaught exception, umask %03o", umask) << u"exception"_s << umask;
+        }
+    }
+
+    void aDyingProcessLeavesPrivateFiles()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, umask);
+        QTemporaryDir home;
+        {
+            const ScopedUmask scoped(umask);
+            runDyingChild(way, home.path());
+        }
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString logs = home.path() + u"/Corvane/logs"_s;
+        QCOMPARE(modeOf(home.path() + u"/Corvane"_s), 0700);
+        QCOMPARE(modeOf(logs), 0700);
+        const QStringList reports = QDir(logs).entryList({u"crash-*.log"_s}, QDir::Files);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(modeOf(logs + u'/' + reports.first()), 0600);
+        QCOMPARE(modeOf(CrashHandler::lastCrashFile(logs)), 0600);
+    }
+
+    // A link someone placed in the logs folder where the dying process writes is
+    // never written through: the file it points at keeps its bytes and mode, or
+    // is not made.
+    void linksInTheLogsFolderAreNotWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("at");
+        QTest::newRow("SIGSEGV, the marker") << u"segv"_s << u"marker"_s;
+        QTest::newRow("SIGSEGV, the marker's temporary file") << u"segv"_s << u"temporary"_s;
+        QTest::newRow("SIGSEGV, the report") << u"segv"_s << u"report"_s;
+        QTest::newRow("uncaught exception, the marker") << u"exception"_s << u"marker"_s;
+        QTest::newRow("uncaught exception, the report") << u"exception"_s << u"report"_s;
+    }
+
+    void linksInTheLogsFolderAreNotWrittenThrough()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, at);
+        QTemporaryDir home;
+        QTemporaryDir elsewhere;
+        const QString logs = home.path() + u"/Corvane/logs"_s;
+        const QString marker = CrashHandler::lastCrashFile(logs);
+        const QString target = elsewhere.filePath(u"someone-elses.txt"_s);
+        // Links at the report's many possible names point at a missing file: one at
+        // a file that exists would be deleted by pruning before the report is made.
+        const QString notMade = elsewhere.filePath(u"not-made.txt"_s);
+        writeFile(target, "keep me");
+        setMode(target, 0644);
+        QVERIFY(QDir().mkpath(logs));
+        if (at == u"marker")
+            QVERIFY(QFile::link(target, marker));
+        else if (at == u"temporary")
+            QVERIFY(QFile::link(target, marker + u".signal.tmp"_s));
+
+        runDyingChild(way, home.path(), at == u"report" ? notMade : QString());
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(contentOf(target), QByteArray("keep me"));
+        QCOMPARE(modeOf(target), 0644);
+        QVERIFY(!QFileInfo::exists(notMade));
+        const QStringList reports = QDir(logs).entryList({u"crash-*.log"_s}, QDir::Files);
+        if (at == u"report") {
+            QCOMPARE(reports, QStringList()); // refused, so no marker either
+            QVERIFY(!QFileInfo::exists(marker));
+        } else if (at == u"marker") {
+            QCOMPARE(reports.size(), 1);
+            QVERIFY(isLink(marker)); // refused and left
+        } else {
+            QCOMPARE(reports.size(), 1);
+            QVERIFY(!isLink(marker));
+            QCOMPARE(contentOf(marker), (logs + u'/' + reports.first()).toUtf8());
+            QVERIFY(!QFileInfo::exists(marker + u".signal.tmp"_s));
+        }
     }
 
     void aMarkerPointingToAMissingReportIsDroppedQuietly()

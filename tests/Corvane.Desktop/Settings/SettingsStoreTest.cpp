@@ -271,6 +271,49 @@ private Q_SLOTS:
         QVERIFY(temporaryFiles(m_dir->path()).isEmpty());
     }
 
+    // A link someone placed at the settings file's name, or at its damaged
+    // copy's, is refused: the file it points at keeps its bytes and mode, and a
+    // refused save fails and changes nothing.
+    void aLinkAtTheFilesNameIsNotWrittenThrough_data()
+    {
+        QTest::addColumn<bool>("atTheCopy");
+        QTest::newRow("desktop.json") << false;
+        QTest::newRow("desktop.json.damaged") << true;
+    }
+
+    void aLinkAtTheFilesNameIsNotWrittenThrough()
+    {
+        QFETCH(bool, atTheCopy);
+        const QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("someone-elses.txt"));
+        CorvaneTest::writeFile(target, "keep me");
+        CorvaneTest::setMode(target, 0644);
+
+        if (atTheCopy) {
+            QVERIFY(QFile::link(target, damagedPath()));
+            CorvaneTest::writeFile(path(), "{broken");
+            SettingsStore store(path());
+            QCOMPARE(store.current(), DesktopSettings());
+        } else {
+            QVERIFY(QFile::link(target, path()));
+            SettingsStore store(path()); // reads through it: "keep me" is no settings
+            int heard = 0;
+            store.onChanged(nullptr, [&](const SettingsStore &) { ++heard; });
+            try {
+                store.save(make(QStringLiteral("t"), std::nullopt, true, ThemeChoice::Dark, true));
+                QFAIL("the save went through the link");
+            } catch (const IOException &error) {
+                QVERIFY2(error.message().contains(QStringLiteral("symbolic link")), qPrintable(error.message()));
+            }
+            QCOMPARE(store.current(), DesktopSettings());
+            QCOMPARE(heard, 0);
+        }
+        QVERIFY(CorvaneTest::isLink(atTheCopy ? damagedPath() : path()));
+        QCOMPARE(CorvaneTest::contentOf(target), QByteArray("keep me"));
+        QCOMPARE(CorvaneTest::modeOf(target), 0644);
+        QVERIFY(temporaryFiles(folder()).isEmpty());
+    }
+
     void aWriteThatFailsHalfWayKeepsTheOldFile()
     {
         const auto old = make(QStringLiteral("old"), std::nullopt, false, ThemeChoice::Light, false);

@@ -169,6 +169,47 @@ private Q_SLOTS:
         QTRY_VERIFY(!about);
     }
 
+    // Files and folders an earlier version left readable to other users are the
+    // user's alone once the application has started; nothing gains a permission,
+    // and nothing a link in the folder points at changes.
+    void startMakesAnEarlierRunsFilesPrivate()
+    {
+        const QString data = m_data->filePath(QStringLiteral("Corvane"));
+        const QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("someone-elses.txt"));
+        CorvaneTest::writeFile(outside, "keep me");
+        CorvaneTest::setMode(outside, 0644);
+        writeSettings({});
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/logs")));
+        CorvaneTest::writeFile(data + QStringLiteral("/assistant-dock.txt"), "420");
+        CorvaneTest::writeFile(data + QStringLiteral("/logs/crash-corvane-1.log"), "an old report");
+        CorvaneTest::writeFile(data + QStringLiteral("/secrets.bin"), "");
+        QVERIFY(QFile::link(outside, data + QStringLiteral("/notes.txt")));
+        const QList<std::pair<QString, int>> before{
+            {data, 0755},
+            {data + QStringLiteral("/logs"), 0777},
+            {settingsFile(), 0644},
+            {data + QStringLiteral("/assistant-dock.txt"), 0666},
+            {data + QStringLiteral("/logs/crash-corvane-1.log"), 0644},
+            {data + QStringLiteral("/secrets.bin"), 0400},
+        };
+        for (const auto &[path, mode] : before)
+            CorvaneTest::setMode(path, mode);
+
+        App app;
+        QVERIFY(app.start());
+
+        QCOMPARE(CorvaneTest::modeOf(data), 0700);
+        QCOMPARE(CorvaneTest::modeOf(data + QStringLiteral("/logs")), 0700);
+        QCOMPARE(CorvaneTest::modeOf(settingsFile()), 0600);
+        QCOMPARE(CorvaneTest::modeOf(data + QStringLiteral("/assistant-dock.txt")), 0600);
+        QCOMPARE(CorvaneTest::modeOf(data + QStringLiteral("/logs/crash-corvane-1.log")), 0600);
+        QCOMPARE(CorvaneTest::modeOf(data + QStringLiteral("/secrets.bin")), 0400);
+        QVERIFY(CorvaneTest::isLink(data + QStringLiteral("/notes.txt")));
+        QCOMPARE(CorvaneTest::modeOf(outside), 0644);
+        QCOMPARE(CorvaneTest::contentOf(outside), QByteArray("keep me"));
+    }
+
     // What stops the start is shown in the crash window; closing it ends the run.
     // A settings file that exists but cannot be read (reading the process's own
     // memory file at offset 0 fails, even for root), and a test cloud that is not
