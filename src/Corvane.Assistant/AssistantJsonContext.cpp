@@ -23,6 +23,21 @@ std::optional<QString> take(const Json::json &object, const char *name)
     return Json::toQString(it->get<std::string>());
 }
 
+// A JSON object of strings; a null value counts as absent.
+QMap<QString, QString> takeStrings(const Json::json &object, const char *name)
+{
+    QMap<QString, QString> values;
+    const auto it = object.find(name);
+    if (it == object.end() || it->is_null())
+        return values;
+    if (!it->is_object())
+        throw Json::json::type_error::create(302, std::string(name) + " is not a JSON object", &*it);
+    for (const auto &[key, value] : it->items())
+        if (!value.is_null())
+            values.insert(Json::toQString(key), Json::toQString(value.get<std::string>()));
+    return values;
+}
+
 } // namespace
 
 QByteArray AssistantJsonContext::serialize(const AssistantSettingsFile &file)
@@ -31,6 +46,12 @@ QByteArray AssistantJsonContext::serialize(const AssistantSettingsFile &file)
     put(object, "provider", file.provider);
     put(object, "endpoint", file.endpoint);
     put(object, "model", file.model);
+    if (!file.endpoints.isEmpty()) {
+        Json::ordered_json endpoints = Json::ordered_json::object();
+        for (auto it = file.endpoints.cbegin(); it != file.endpoints.cend(); ++it)
+            endpoints[it.key().toStdString()] = it.value();
+        object["endpoints"] = std::move(endpoints);
+    }
     return Json::dump(object, 2);
 }
 
@@ -45,6 +66,7 @@ std::optional<AssistantSettingsFile> AssistantJsonContext::deserialize(const QBy
     file.provider = take(document, "provider");
     file.endpoint = take(document, "endpoint");
     file.model = take(document, "model");
+    file.endpoints = takeStrings(document, "endpoints");
     return file;
 }
 

@@ -5,6 +5,7 @@
 #include "Providers/AnthropicProvider.h"
 #include "Providers/OpenAIProvider.h"
 
+#include <Corvane.Core/AzureEndpoints.h>
 #include <Corvane.Core/Diagnostics/SecretScrubber.h>
 #include <Corvane.Core/Error.h>
 #include <Corvane.Core/Http/HttpRequestException.h>
@@ -22,6 +23,19 @@ const QString SetupCommand = QStringLiteral("corvane assistant setup");
 bool isBlank(const std::optional<QString> &text)
 {
     return !text || text->trimmed().isEmpty();
+}
+
+// Two endpoints are the same when they name the same origin and path: the case
+// of the scheme and host, a default port written out and trailing slashes
+// make no difference.
+bool isSameEndpoint(const QString &a, const QString &b)
+{
+    const QUrl first(a);
+    const QUrl second(b);
+    const auto path = [](const QUrl &url) {
+        return url.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash).path(QUrl::FullyEncoded);
+    };
+    return Core::AzureEndpoints::isSameOrigin(first, second) && path(first) == path(second);
 }
 
 // The provider call is the only step whose failures are translated: a request
@@ -126,6 +140,8 @@ QCoro::Task<AssistantReply> AssistantService::askAsync(AssistantRequest request,
 {
     // Everything up to the provider call runs before the first suspension: the
     // frame holds what it needs, and never this service, once the call is under way.
+    // The endpoint is the one saved with the provider whose key goes along: the
+    // other provider's is kept apart in the file and never read here.
     const AssistantSettings settings = ready();
     const std::optional<QString> key = m_secrets.get(settings.provider);
     if (!key)
@@ -156,9 +172,32 @@ QCoro::Task<QList<AssistantModel>> AssistantService::modelsAsync(AssistantProvid
     } else {
         usedKey = key->trimmed();
     }
+    refuseOtherProvidersEndpoint(settings);
     const std::shared_ptr<IAssistantProvider> vendor = providerOf(provider);
     QCoro::Task<QList<AssistantModel>> call = vendor->listModelsAsync(settings, usedKey, cancel);
     co_return co_await guarded(std::move(call), settings, cancel);
+}
+
+void AssistantService::refuseOtherProvidersEndpoint(const AssistantSettings &settings) const
+{
+    const AssistantProvider own =
+        settings.provider == AssistantProvider::OpenAI ? AssistantProvider::OpenAI : AssistantProvider::Anthropic;
+    const AssistantProvider other =
+        own == AssistantProvider::OpenAI ? AssistantProvider::Anthropic : AssistantProvider::OpenAI;
+    const QMap<AssistantProvider, QString> saved = m_store.endpoints();
+    // A provider without a saved endpoint has its public one.
+    const auto endpointOf = [&saved](AssistantProvider provider) {
+        return AssistantSettings{provider, saved.value(provider), QString()}.endpointOrDefault();
+    };
+    const QString target = settings.endpointOrDefault();
+    if (!isSameEndpoint(target, endpointOf(other)) || isSameEndpoint(target, endpointOf(own)))
+        return;
+    const QString name = settings.providerName();
+    throw AssistantException(QStringLiteral("The ") + name + QStringLiteral(" key was not sent to ") + target
+                             + QStringLiteral(": that is the endpoint of ") + AssistantSettings::nameOf(other)
+                             + QStringLiteral(". Leave the endpoint empty for ") + name
+                             + QStringLiteral("'s own address, or save this one for ") + name
+                             + QStringLiteral(" first."));
 }
 
 QCoro::Task<AssistantReply> AssistantService::testAsync(std::stop_token cancel)

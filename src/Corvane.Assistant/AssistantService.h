@@ -56,7 +56,8 @@ public:
     QCoro::Task<AssistantReply> askAsync(AssistantRequest request, TextCallback onText = {},
                                          std::stop_token cancel = {});
     // The models a key may use, before anything is saved: the given key trimmed,
-    // or the saved one when none is given.
+    // or the saved one when none is given. It is not sent to an endpoint that
+    // belongs to the other provider alone (AssistantException).
     QCoro::Task<QList<AssistantModel>> modelsAsync(AssistantProvider provider, std::optional<QString> endpoint,
                                                    std::optional<QString> key, std::stop_token cancel = {});
     // Asks the saved provider and model the test question.
@@ -73,6 +74,10 @@ public:
 
 private:
     std::shared_ptr<IAssistantProvider> providerOf(AssistantProvider provider) const;
+    // A key goes only to an endpoint entered for its own provider: an endpoint
+    // that is the other provider's (saved for it, or its public one) and was
+    // not saved for this provider as well is refused with AssistantException.
+    void refuseOtherProvidersEndpoint(const AssistantSettings &settings) const;
 
     AssistantSettingsStore m_store;
     AssistantSecrets m_secrets;

@@ -17,7 +17,24 @@ AssistantSettingsStore::AssistantSettingsStore(QString path)
 {
 }
 
-std::optional<AssistantSettings> AssistantSettingsStore::load() const
+namespace {
+
+constexpr AssistantProvider Providers[] = {AssistantProvider::Anthropic, AssistantProvider::OpenAI};
+
+// The name a provider has in the file: "anthropic" or "openai".
+QString fileNameOf(AssistantProvider provider)
+{
+    return AssistantSettings::nameOf(provider).toLower();
+}
+
+bool isBlank(const std::optional<QString> &text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+} // namespace
+
+std::optional<AssistantSettingsStore::Saved> AssistantSettingsStore::read() const
 {
     QFile file(m_path);
     if (!file.exists())
@@ -48,27 +65,63 @@ std::optional<AssistantSettings> AssistantSettingsStore::load() const
     const std::optional<AssistantProvider> provider = AssistantSettings::parse(saved->provider);
     if (!provider)
         return std::nullopt;
+    return Saved{*provider, std::move(*saved)};
+}
 
+std::optional<AssistantSettings> AssistantSettingsStore::load() const
+{
+    const std::optional<Saved> saved = read();
+    if (!saved)
+        return std::nullopt;
     AssistantSettings settings;
-    settings.provider = *provider;
-    if (saved->endpoint && !saved->endpoint->trimmed().isEmpty())
-        settings.endpoint = saved->endpoint;
-    if (saved->model)
-        settings.model = *saved->model;
+    settings.provider = saved->provider;
+    if (!isBlank(saved->file.endpoint))
+        settings.endpoint = saved->file.endpoint;
+    if (saved->file.model)
+        settings.model = *saved->file.model;
     else
-        settings.model = *provider == AssistantProvider::OpenAI ? QStringLiteral("")
-                                                                : AssistantSettings::defaultAnthropicModel;
+        settings.model = saved->provider == AssistantProvider::OpenAI ? QStringLiteral("")
+                                                                      : AssistantSettings::defaultAnthropicModel;
     return settings;
+}
+
+QMap<AssistantProvider, QString> AssistantSettingsStore::endpoints() const
+{
+    QMap<AssistantProvider, QString> endpoints;
+    const std::optional<Saved> saved = read();
+    if (!saved)
+        return endpoints;
+    for (const AssistantProvider provider : Providers) {
+        // "endpoint" belongs to the provider it was saved with, also in a file
+        // written before the others' were kept.
+        const std::optional<QString> endpoint = provider == saved->provider
+                                                    ? saved->file.endpoint
+                                                    : saved->file.endpoints.value(fileNameOf(provider));
+        if (!isBlank(endpoint))
+            endpoints.insert(provider, *endpoint);
+    }
+    return endpoints;
 }
 
 AssistantSettings AssistantSettingsStore::save(const AssistantSettings &settings) const
 {
     const AssistantSettings checked = settings.checked();
+    const std::optional<Saved> before = read();
 
     AssistantSettingsFile content;
     content.provider = checked.providerName().toLower();
     content.endpoint = checked.endpoint;
     content.model = checked.model;
+    // The provider saved before keeps its endpoint for when it is chosen again;
+    // entries of names this version does not know stay as they are.
+    if (before) {
+        content.endpoints = before->file.endpoints;
+        if (!isBlank(before->file.endpoint))
+            content.endpoints.insert(fileNameOf(before->provider), *before->file.endpoint);
+        else
+            content.endpoints.remove(fileNameOf(before->provider));
+    }
+    content.endpoints.remove(*content.provider);
     const QByteArray text = AssistantJsonContext::serialize(content) + '\n';
 
     // The new file replaces the old one only once it is whole, so a save cut

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AssistantSettings.h"
+#include "AssistantSettingsFile.h"
 
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -24,11 +26,24 @@ public:
     // JSON of the expected shape, holds null, or names no known provider.
     // A file that exists but cannot be read throws Core::Error.
     std::optional<AssistantSettings> load() const;
+    // The endpoint saved for each provider, as written: the saved provider's
+    // "endpoint", and for the other the one it had when it was last saved. A
+    // provider without one is left out; empty when load() gives none.
+    QMap<AssistantProvider, QString> endpoints() const;
     // Validates (AssistantException, nothing written), writes the file and
-    // returns the checked settings. A file that cannot be written throws Core::Error.
+    // returns the checked settings. The endpoint saved for the other provider is
+    // kept for it. A file that cannot be read or written throws Core::Error.
     AssistantSettings save(const AssistantSettings &settings) const;
 
 private:
+    // The file as written, with the provider it names; none as for load().
+    struct Saved
+    {
+        AssistantProvider provider;
+        AssistantSettingsFile file;
+    };
+    std::optional<Saved> read() const;
+
     QString m_path;
 };
 

@@ -251,6 +251,9 @@ private Q_SLOTS:
         const QString unreachable = failureOf(bench.service->askAsync(asking({}, QStringLiteral("q"))));
         QVERIFY2(unreachable.startsWith(QStringLiteral("Could not reach Anthropic at http://127.0.0.1:1: ")),
                  qPrintable(unreachable));
+        // The same address entered for OpenAI as well, so that its key may go there.
+        bench.setUp(AssistantSettings{AssistantProvider::OpenAI, QStringLiteral("http://127.0.0.1:1"),
+                                      QStringLiteral("gpt-5")});
         QVERIFY2(failureOf(bench.service->modelsAsync(AssistantProvider::OpenAI, QStringLiteral("http://127.0.0.1:1"),
                                                       QStringLiteral("k")))
                      .startsWith(QStringLiteral("Could not reach OpenAI at http://127.0.0.1:1: ")),
@@ -299,6 +302,75 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent[0].header("Authorization"), QByteArray("Bearer sk-given"));
         QCOMPARE(sent[1].header("Authorization"), QByteArray("Bearer sk-saved"));
+    }
+
+    void aKeyIsNotListedAtTheOtherProvidersEndpoint_data()
+    {
+        // Endpoints by name: "A" and "O" are the two gateways of the test cloud,
+        // "openai.com" OpenAI's public address, "" none.
+        QTest::addColumn<QString>("anthropicSaved");
+        QTest::addColumn<QString>("openAISaved");
+        QTest::addColumn<AssistantProvider>("listed");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("sent");
+        const auto A = AssistantProvider::Anthropic;
+        const auto O = AssistantProvider::OpenAI;
+        QTest::newRow("the saved key at the other's gateway") << "" << "O" << A << "O" << false << false;
+        QTest::newRow("a typed key at the other's gateway") << "" << "O" << A << "O" << true << false;
+        QTest::newRow("the saved key at the other's public address") << "" << "" << A << "openai.com" << false << false;
+        QTest::newRow("OpenAI's key at Anthropic's gateway") << "A" << "O" << O << "A" << false << false;
+        QTest::newRow("each key at its own gateway") << "A" << "O" << A << "A" << false << true;
+        QTest::newRow("a gateway saved for neither") << "" << "O" << A << "A" << false << true;
+        QTest::newRow("a gateway saved for both") << "O" << "O" << A << "O" << false << true;
+    }
+
+    // A key goes only to an endpoint entered for its own provider, never to one
+    // saved for the other provider alone: with the test cloud's two origins as
+    // two gateways, the journal shows where each listing went.
+    void aKeyIsNotListedAtTheOtherProvidersEndpoint()
+    {
+        QFETCH(QString, anthropicSaved);
+        QFETCH(QString, openAISaved);
+        QFETCH(AssistantProvider, listed);
+        QFETCH(QString, at);
+        QFETCH(bool, typed);
+        QFETCH(bool, sent);
+        Cloud cloud;
+        AssistantBench bench;
+        const auto address = [&cloud](const QString &name) -> std::optional<QString> {
+            if (name == QLatin1String("A"))
+                return cloud.providers().url(Vendor::Anthropic).toString();
+            if (name == QLatin1String("O"))
+                return cloud.providers().url(Vendor::OpenAI).toString();
+            if (name == QLatin1String("openai.com"))
+                return AssistantSettings::openAIEndpoint;
+            return std::nullopt;
+        };
+        // The provider listed is the one saved first: the other's endpoint is the
+        // one the file keeps aside.
+        const AssistantProvider other =
+            listed == AssistantProvider::OpenAI ? AssistantProvider::Anthropic : AssistantProvider::OpenAI;
+        const QString listedSaved = listed == AssistantProvider::OpenAI ? openAISaved : anthropicSaved;
+        const QString otherSaved = listed == AssistantProvider::OpenAI ? anthropicSaved : openAISaved;
+        bench.setUp(AssistantSettings{listed, address(listedSaved), QStringLiteral("m")},
+                    QStringLiteral("sk-saved-listed"));
+        bench.setUp(AssistantSettings{other, address(otherSaved), QStringLiteral("m")},
+                    QStringLiteral("sk-saved-other"));
+
+        const QString target = *address(at);
+        const QString failure = failureOf(bench.service->modelsAsync(
+            listed, target, typed ? std::optional(QStringLiteral("sk-typed")) : std::nullopt));
+        const QString name = AssistantSettings::nameOf(listed);
+        const QString refused = QStringLiteral("The ") + name + QStringLiteral(" key was not sent to ") + target
+                                + QStringLiteral(": that is the endpoint of ") + AssistantSettings::nameOf(other)
+                                + QStringLiteral(". Leave the endpoint empty for ") + name
+                                + QStringLiteral("'s own address, or save this one for ") + name
+                                + QStringLiteral(" first.");
+        QCOMPARE(failure, sent ? QString() : refused);
+        const QList<Corvane::Fakes::FakeRequest> requests = cloud.providers().modelRequests(Vendor::Anthropic)
+                                                            + cloud.providers().modelRequests(Vendor::OpenAI);
+        QCOMPARE(requests.size(), sent ? 1 : 0);
     }
 };
 

@@ -28,6 +28,11 @@ bool inRange(int index)
     return index >= 0 && index < int(ProviderOrder.size());
 }
 
+AssistantProvider providerAt(int index)
+{
+    return inRange(index) ? ProviderOrder[index] : AssistantProvider::Anthropic;
+}
+
 // The model a provider starts with: OpenAI has no single obvious one.
 QString defaultModel(AssistantProvider provider)
 {
@@ -49,13 +54,16 @@ AssistantSettingsViewModel::AssistantSettingsViewModel(std::shared_ptr<Assistant
     std::optional<AssistantSettings> loaded;
     try {
         loaded = m_service->store().load();
+        m_endpoints = m_service->store().endpoints();
     } catch (...) {
         // Unreadable (not merely invalid): start from the defaults and say why,
         // rather than refuse to open the dialog that can put it right.
         m_error = Errors::ErrorText::assistantText(std::current_exception());
     }
     m_model = loaded ? loaded->model : AssistantSettings::defaultAnthropicModel;
-    m_endpoint = loaded ? loaded->endpoint.value_or(QString()) : QString();
+    // The box starts with the first provider's endpoint; choosing the saved
+    // provider below puts its own in.
+    m_endpoint = m_endpoints.value(providerAt(m_providerIndex));
     if (loaded)
         setProviderIndex(loaded->provider == AssistantProvider::OpenAI ? 1 : 0);
     refreshKey();
@@ -73,7 +81,7 @@ QStringList AssistantSettingsViewModel::providerNames()
 
 AssistantProvider AssistantSettingsViewModel::provider() const
 {
-    return inRange(m_providerIndex) ? ProviderOrder[m_providerIndex] : AssistantProvider::Anthropic;
+    return providerAt(m_providerIndex);
 }
 
 QString AssistantSettingsViewModel::providerName() const
@@ -93,7 +101,11 @@ void AssistantSettingsViewModel::onProviderIndexChanged(int oldIndex, int newInd
     const QString oldDefault = inRange(oldIndex) ? defaultModel(ProviderOrder[oldIndex]) : QString();
     // A model the user chose or typed stays; only the old provider's default follows the switch.
     if (m_model.trimmed() == oldDefault)
-        setModel(defaultModel(inRange(newIndex) ? ProviderOrder[newIndex] : AssistantProvider::Anthropic));
+        setModel(defaultModel(providerAt(newIndex)));
+    // The endpoint is each provider's own, so that a key never follows the box
+    // to the other provider's gateway.
+    m_endpoints.insert(providerAt(oldIndex), m_endpoint);
+    setEndpoint(m_endpoints.value(providerAt(newIndex)));
     setModels({});
     setModelsNote(QString());
     refreshKey();

@@ -7,6 +7,7 @@
 #include <Corvane.Assistant/AssistantEnums.h>
 
 #include <QCoroTask>
+#include <QMap>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,9 +22,10 @@ namespace Corvane::Desktop::ViewModels {
 
 // The assistant's set-up dialog: the provider, a key typed but not yet saved,
 // the model (typed, or picked from the provider's own list) and an optional
-// endpoint. It lists models before anything is saved, saves, and saves and then
-// asks the provider one short test question. Nothing is written before "Save" or
-// "Test"; "Forget key" removes the selected provider's key at once.
+// endpoint, each provider's own. It lists models before anything is saved,
+// saves, and saves and then asks the provider one short test question. Nothing
+// is written before "Save" or "Test"; "Forget key" removes the selected
+// provider's key at once.
 class AssistantSettingsViewModel : public ViewModelBase
 {
     Q_OBJECT
@@ -146,6 +148,9 @@ private:
     QStringList m_models;
     QString m_modelsNote;
     QString m_endpoint;
+    // What the endpoint box holds for each provider while another is selected:
+    // its saved endpoint, or what was typed for it since the dialog opened.
+    QMap<Assistant::AssistantProvider, QString> m_endpoints;
     bool m_isBusy = false;
     std::optional<QString> m_error;
     std::optional<QString> m_testResult;

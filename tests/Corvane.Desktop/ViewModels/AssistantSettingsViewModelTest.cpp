@@ -1,6 +1,8 @@
 #include <Corvane.Assistant/AssistantException.h>
 #include <Corvane.Desktop/ViewModels/AssistantSettingsViewModel.h>
+#include <fakes/FakeProviders.h>
 #include <support/FakeAssistant.h>
+#include <support/ProviderCloud.h>
 #include <support/TestMain.h>
 #include <support/Wait.h>
 
@@ -10,6 +12,7 @@
 using namespace CorvaneTest;
 using namespace Qt::StringLiterals;
 using Corvane::Desktop::ViewModels::AssistantSettingsViewModel;
+using Corvane::Fakes::FakeProviders;
 
 namespace {
 
@@ -94,6 +97,117 @@ private Q_SLOTS:
         QCOMPARE(vm.key(), QStringLiteral("typed"));
         vm.setProviderIndex(-1); // nothing selected counts as Anthropic
         QCOMPARE(vm.provider(), AssistantProvider::Anthropic);
+    }
+
+    // Each provider shows its own endpoint: the one saved for it, or what was
+    // typed for it since the dialog opened; empty when it has none.
+    void switchingProvidersPutsBackEachOnesEndpoint()
+    {
+        const QString gateway = QStringLiteral("https://openai-gateway.example.com");
+        const QString mine = QStringLiteral("https://anthropic-gateway.example.com");
+        AssistantBench bench;
+        // As an earlier version wrote it: one endpoint, that of the saved provider.
+        bench.setUp(AssistantSettings{AssistantProvider::OpenAI, gateway, QStringLiteral("gpt-5")});
+        {
+            AssistantSettingsViewModel vm(bench.service);
+            QCOMPARE(vm.endpoint(), gateway);
+            vm.setProviderIndex(0);
+            QCOMPARE(vm.endpoint(), QString());
+            vm.setEndpoint(mine);
+            vm.setProviderIndex(1);
+            QCOMPARE(vm.endpoint(), gateway);
+            vm.setProviderIndex(-1); // nothing selected counts as Anthropic
+            QCOMPARE(vm.endpoint(), mine);
+            vm.setProviderIndex(0);
+            QCOMPARE(vm.endpoint(), mine);
+            vm.setKey(QStringLiteral("sk-ant-typed"));
+            vm.save();
+            QVERIFY(!vm.hasError());
+        }
+        // Opened again on Anthropic, OpenAI's gateway is still OpenAI's.
+        AssistantSettingsViewModel vm(bench.service);
+        QCOMPARE(vm.providerIndex(), 0);
+        QCOMPARE(vm.endpoint(), mine);
+        vm.setProviderIndex(1);
+        QCOMPARE(vm.endpoint(), gateway);
+        vm.setEndpoint(QString());
+        vm.setProviderIndex(0);
+        QCOMPARE(vm.endpoint(), mine);
+        vm.setProviderIndex(1);
+        QCOMPARE(vm.endpoint(), QString());
+    }
+
+    // Each provider set up on a gateway of its own (the test cloud's two
+    // origins), then the dialog switched back and forth, listing and asking: no
+    // request with a key reaches the other provider's gateway.
+    void keysStayOnTheirOwnGateways()
+    {
+        ProviderCloud test;
+        FakeProviders &providers = test.providers;
+        const QString anthropicKey = QStringLiteral("sk-ant-e2e-41c7");
+        const QString openAIKey = QStringLiteral("sk-oai-e2e-93d2");
+        const QString anthropicGateway = providers.url(FakeProviders::Vendor::Anthropic).toString();
+        const QString openAIGateway = providers.url(FakeProviders::Vendor::OpenAI).toString();
+        AssistantBench bench;
+        // Lists the models and makes the test call: the first error, or none.
+        const auto listAndTest = [](AssistantSettingsViewModel &vm) {
+            CorvaneTest::wait(vm.listModelsAsync());
+            if (vm.hasError())
+                return vm.error();
+            CorvaneTest::wait(vm.testAsync());
+            return vm.error();
+        };
+        {
+            AssistantSettingsViewModel vm(bench.service);
+            vm.setEndpoint(anthropicGateway);
+            vm.setKey(anthropicKey);
+            vm.save();
+            QVERIFY2(!vm.hasError(), qPrintable(vm.error()));
+        }
+        {
+            AssistantSettingsViewModel vm(bench.service);
+            vm.setProviderIndex(1);
+            vm.setEndpoint(openAIGateway);
+            vm.setKey(openAIKey);
+            vm.setModel(QStringLiteral("gpt-5"));
+            QCOMPARE(listAndTest(vm), QString());
+        }
+        for (int round = 0; round < 2; ++round) {
+            AssistantSettingsViewModel vm(bench.service);
+            for (const int index : {0, 1, 0}) {
+                vm.setProviderIndex(index);
+                vm.setModel(index == 1 ? QStringLiteral("gpt-5") : Opus);
+                QCOMPARE(listAndTest(vm), QString());
+            }
+            // A question from the conversation goes with the provider saved last.
+            AssistantRequest request;
+            request.context.tool = QStringLiteral("Key Vault");
+            request.task = QStringLiteral("Which secrets differ?");
+            QCOMPARE(CorvaneTest::wait(bench.service->askAsync(request)).text,
+                     QStringLiteral("Hello from the test cloud."));
+        }
+
+        int anthropicRequests = 0;
+        int openAIRequests = 0;
+        for (const Corvane::Fakes::FakeRequest &request : test.cloud.journal()) {
+            QByteArray sent = request.body;
+            for (const auto &[name, value] : request.headers.fields())
+                sent += '\n' + name + ": " + value;
+            if (request.origin == FakeProviders::anthropicOrigin) {
+                ++anthropicRequests;
+                QCOMPARE(request.header("x-api-key"), std::optional(anthropicKey.toUtf8()));
+                QVERIFY2(!sent.contains(openAIKey.toUtf8()), sent.constData());
+            } else {
+                QCOMPARE(request.origin, FakeProviders::openAIOrigin);
+                ++openAIRequests;
+                QCOMPARE(request.header("Authorization"), std::optional("Bearer " + openAIKey.toUtf8()));
+                QVERIFY2(!sent.contains(anthropicKey.toUtf8()), sent.constData());
+            }
+        }
+        // OpenAI: one listing and one test, then per round one listing and one
+        // test; Anthropic two of each per round and each round's question.
+        QCOMPARE(openAIRequests, 2 + 2 * 2);
+        QCOMPARE(anthropicRequests, 2 * 5);
     }
 
     void savingWithoutAKeyBox_data()

@@ -196,6 +196,29 @@ private Q_SLOTS:
         QTRY_VERIFY(visibleItem(m_main.get(), u"Question"_s)->hasActiveFocus());
     }
 
+    // The endpoint box shows the chosen provider's own endpoint, also after
+    // something was typed into it.
+    void theEndpointBoxFollowsTheProvider()
+    {
+        const QString gateway = u"https://openai-gateway.example.com"_s;
+        m_bench->setUp(AssistantSettings{AssistantProvider::OpenAI, gateway, u"gpt-5"_s});
+        show();
+        QQuickWindow *dialog = openSettings(u"settingsButton"_s);
+        QVERIFY(dialog);
+        QQuickItem *providers = visibleItem(dialog, u"providerBox"_s);
+        const auto endpointBox = [dialog] {
+            return visibleItem(dialog, u"endpointBox"_s)->property("text").toString();
+        };
+        QCOMPARE(endpointBox(), gateway);
+        QMetaObject::invokeMethod(providers, "activated", Q_ARG(int, 0));
+        QCOMPARE(endpointBox(), QString());
+        type(dialog, u"endpointBox"_s, u"https://mine.example"_s);
+        QMetaObject::invokeMethod(providers, "activated", Q_ARG(int, 1));
+        QCOMPARE(endpointBox(), gateway);
+        QMetaObject::invokeMethod(providers, "activated", Q_ARG(int, 0));
+        QCOMPARE(endpointBox(), u"https://mine.example"_s);
+    }
+
     void escapeAndCancelChangeNothing_data()
     {
         QTest::addColumn<bool>("byKey");
