@@ -106,7 +106,13 @@ QMap<AssistantProvider, QString> AssistantSettingsStore::endpoints() const
 AssistantSettings AssistantSettingsStore::save(const AssistantSettings &settings) const
 {
     const AssistantSettings checked = settings.checked();
-    const std::optional<Saved> before = read();
+    // A file that cannot be read has no endpoints to keep; it must not stop the
+    // save that replaces it.
+    std::optional<Saved> before;
+    try {
+        before = read();
+    } catch (const Core::Error &) {
+    }
 
     AssistantSettingsFile content;
     content.provider = checked.providerName().toLower();
