@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Desktop
 
-// Work in progress where the view puts it: a small progress bar and an optional
-// note. Bind `running` to the view model's busy flag (never `visible`):
+// Work in progress where the view puts it: a small progress bar and, right
+// beside it, an optional note. Bind `running` to the view model's busy flag
+// (never `visible`):
 //     BusyNote { running: vm.isBusy; text: "Reading values..." }
 // In a window with a status bar it stays out of sight and the bar shows it.
 BusyNoteBase {
@@ -19,12 +19,11 @@ BusyNoteBase {
 
         objectName: "Body"
         anchors.fill: parent
-        spacing: 10
+        spacing: 8
 
-        ProgressBar {
-            indeterminate: true
-            Layout.preferredWidth: 90
-            Layout.minimumWidth: 0
+        BusyBar {
+            objectName: "Bar"
+            Accessible.name: root.text.trim() !== "" ? root.text : "Working..."
             Layout.alignment: Qt.AlignVCenter
         }
 

@@ -25,12 +25,10 @@ StatusBarBase {
             anchors.fill: parent
             spacing: 10
 
-            ProgressBar {
+            BusyBar {
                 objectName: "Bar"
-                indeterminate: true
                 visible: root.busy
-                Layout.preferredWidth: 90
-                Layout.minimumWidth: 0
+                Accessible.name: root.doingText
                 Layout.alignment: Qt.AlignVCenter
             }
 
