@@ -9,7 +9,7 @@ import Corvane.Desktop
 Item {
     id: bar
 
-    implicitWidth: 64
+    implicitWidth: 90
     implicitHeight: 6
     Accessible.role: Accessible.ProgressBar
 
@@ -27,7 +27,7 @@ Item {
             id: segment
 
             // 0 at the track's start, 1 at its end; the segment follows a resize.
-            property real phase: 0
+            property real phase
 
             objectName: "Segment"
             width: Math.min(track.width, Math.max(12, Math.round(track.width * 0.375)))

@@ -19,11 +19,13 @@ BusyNoteBase {
 
         objectName: "Body"
         anchors.fill: parent
-        spacing: 8
+        spacing: 10
 
         BusyBar {
             objectName: "Bar"
             Accessible.name: root.text.trim() !== "" ? root.text : "Working..."
+            Layout.preferredWidth: 90
+            Layout.minimumWidth: 0
             Layout.alignment: Qt.AlignVCenter
         }
 

@@ -29,6 +29,8 @@ StatusBarBase {
                 objectName: "Bar"
                 visible: root.busy
                 Accessible.name: root.doingText
+                Layout.preferredWidth: 90
+                Layout.minimumWidth: 0
                 Layout.alignment: Qt.AlignVCenter
             }
 
