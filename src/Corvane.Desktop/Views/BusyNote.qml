@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Desktop
 
-// Work in progress where the view puts it: a small progress bar and an optional
-// note. Bind `running` to the view model's busy flag (never `visible`):
+// Work in progress where the view puts it: a small progress bar and, right
+// beside it, an optional note. Bind `running` to the view model's busy flag
+// (never `visible`):
 //     BusyNote { running: vm.isBusy; text: "Reading values..." }
 // In a window with a status bar it stays out of sight and the bar shows it.
 BusyNoteBase {
@@ -21,8 +21,9 @@ BusyNoteBase {
         anchors.fill: parent
         spacing: 10
 
-        ProgressBar {
-            indeterminate: true
+        BusyBar {
+            objectName: "Bar"
+            Accessible.name: root.text.trim() !== "" ? root.text : "Working..."
             Layout.preferredWidth: 90
             Layout.minimumWidth: 0
             Layout.alignment: Qt.AlignVCenter

@@ -25,10 +25,10 @@ StatusBarBase {
             anchors.fill: parent
             spacing: 10
 
-            ProgressBar {
+            BusyBar {
                 objectName: "Bar"
-                indeterminate: true
                 visible: root.busy
+                Accessible.name: root.doingText
                 Layout.preferredWidth: 90
                 Layout.minimumWidth: 0
                 Layout.alignment: Qt.AlignVCenter

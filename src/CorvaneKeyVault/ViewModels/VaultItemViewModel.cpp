@@ -19,12 +19,14 @@ void VaultItemViewModel::setCount(int count)
 {
     const QString text = QString::number(count) + (count == 1 ? QStringLiteral(" secret") : QStringLiteral(" secrets"));
     assign(m_description, m_regionLabel + QStringLiteral(" · ") + text, &VaultItemViewModel::descriptionChanged);
+    m_countState = Counted;
     assign(m_secretsText, text, &VaultItemViewModel::secretsTextChanged);
 }
 
 void VaultItemViewModel::setCountUnavailable()
 {
     assign(m_description, m_regionLabel, &VaultItemViewModel::descriptionChanged);
+    m_countState = CountUnavailable;
     assign(m_secretsText, QStringLiteral("Could not be listed"), &VaultItemViewModel::secretsTextChanged);
 }
 

@@ -18,8 +18,15 @@ class VaultItemViewModel : public Corvane::Desktop::ViewModels::ViewModelBase
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QString description READ description NOTIFY descriptionChanged)
     Q_PROPERTY(QString secretsText READ secretsText NOTIFY secretsTextChanged)
+    // Shares secretsText's signal: a binding on both never sees one changed without the other.
+    Q_PROPERTY(CountState countState READ countState NOTIFY secretsTextChanged)
 
 public:
+    // Where the count of secrets stands: the row tells a count still coming from
+    // one that will not come.
+    enum CountState { Counting, Counted, CountUnavailable };
+    Q_ENUM(CountState)
+
     explicit VaultItemViewModel(Corvane::Vault::VaultInfo vault, QObject *parent = nullptr);
     ~VaultItemViewModel() override;
 
@@ -28,6 +35,7 @@ public:
     const QString &regionLabel() const noexcept { return m_regionLabel; }
     const QString &description() const noexcept { return m_description; }
     const QString &secretsText() const noexcept { return m_secretsText; }
+    CountState countState() const noexcept { return m_countState; }
 
     // "1 secret", "3 secrets": the description gains it first, then secretsText.
     void setCount(int count);
@@ -43,6 +51,7 @@ private:
     QString m_regionLabel;
     QString m_description;
     QString m_secretsText;
+    CountState m_countState = Counting;
 };
 
 } // namespace CorvaneKeyVault::ViewModels

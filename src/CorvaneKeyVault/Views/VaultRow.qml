@@ -5,8 +5,9 @@ import Corvane.Desktop
 import CorvaneKeyVault
 
 // One vault in the vault list: its name, and under it its region and number of
-// secrets; lit while selected. A name or line cut short shows whole under the
-// pointer.
+// secrets, or that they are still being counted or could not be listed (in the
+// error colour); lit while selected. A name or line cut short shows whole under
+// the pointer.
 ItemDelegate {
     id: row
 
@@ -16,6 +17,11 @@ ItemDelegate {
     // Whether the name or the line under it is cut short (the tool tip then shows both).
     property bool nameCut: false
     property bool descriptionCut: false
+    readonly property bool countFailed: item.countState === VaultItemViewModel.CountUnavailable
+    // Until counted, the description is the region alone: the line adds what
+    // became of the count, so a refused listing does not pass for one under way.
+    readonly property string line: item.countState === VaultItemViewModel.Counted
+                                   ? item.description : item.description + " · " + item.secretsText
 
     highlighted: selected
     leftPadding: 8
@@ -23,10 +29,10 @@ ItemDelegate {
     topPadding: 6
     bottomPadding: 6
     Accessible.name: item.name
-    Accessible.description: item.description
+    Accessible.description: line
     Accessible.selectable: true
     Accessible.selected: selected
-    ToolTip.text: item.name + "\n" + item.description
+    ToolTip.text: item.name + "\n" + line
     ToolTip.visible: hovered && (nameCut || descriptionCut)
     ToolTip.delay: 600
 
@@ -45,8 +51,10 @@ ItemDelegate {
         }
 
         Muted {
+            objectName: "VaultLine"
             width: parent.width
-            text: row.item.description
+            text: row.line
+            color: row.countFailed ? Theme.errorTextColor : Theme.baseMediumColor
             font.pixelSize: 12
             elide: Text.ElideRight
             onTruncatedChanged: row.descriptionCut = truncated

@@ -107,6 +107,8 @@ private Q_SLOTS:
         QCOMPARE(shown(list, "b-one")->secretsText(), QStringLiteral("1 secret"));
         QCOMPARE(shown(list, "c-walled")->description(), QStringLiteral("West Europe"));
         QCOMPARE(shown(list, "c-walled")->secretsText(), QStringLiteral("Could not be listed"));
+        QCOMPARE(shown(list, "c-walled")->countState(), VaultItemViewModel::CountUnavailable);
+        QCOMPARE(shown(list, "A-empty")->countState(), VaultItemViewModel::Counted);
         QCOMPARE(shown(list, "d-two")->secretsText(), QStringLiteral("2 secrets"));
         // The tokens came from the Azure CLI.
         QVERIFY(!one.tokensSeen().isEmpty());
@@ -308,10 +310,12 @@ private Q_SLOTS:
         older.releaseAll();
         QTRY_COMPARE(older.waiting(), 1);
         QCOMPARE(shown(list, "kv-one")->secretsText(), QStringLiteral("Counting..."));
+        QCOMPARE(shown(list, "kv-one")->countState(), VaultItemViewModel::Counting);
 
         vault.setSecret(QStringLiteral("b"), QStringLiteral("2"));
         CorvaneTest::wait(list.loadAsync());
         QCOMPARE(shown(list, "kv-one")->secretsText(), QStringLiteral("2 secrets"));
+        QCOMPARE(shown(list, "kv-one")->countState(), VaultItemViewModel::Counted);
         older.open();
         QTRY_VERIFY(!list.refreshCommand()->isRunning());
         QCOMPARE(shown(list, "kv-one")->secretsText(), QStringLiteral("2 secrets"));

@@ -9,8 +9,10 @@
 #include <support/SignedInMain.h>
 
 #include <QAccessible>
+#include <QColor>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <optional>
@@ -46,6 +48,7 @@ class MainWindowTest : public QObject
     std::optional<KeyVaultTestHub> m_hub;
     std::unique_ptr<MainViewModel> m_main;
     std::unique_ptr<QQuickWindow> m_window;
+    Corvane::Fakes::FakeKeyVault *m_prod = nullptr;
 
     QQuickItem *part(const char *name) const { return namedItem(m_window.get(), name); }
 
@@ -133,6 +136,7 @@ private Q_SLOTS:
         dev.setSecret(QStringLiteral("Api--Key"), QStringLiteral("dev-key"));
         auto &prod = m_hub->addVault(QStringLiteral("kv-contoso-prod"), QStringLiteral("northeurope"));
         prod.setSecret(QStringLiteral("Api--Key"), QStringLiteral("prod-key"));
+        m_prod = &prod;
         m_hub->addVault(QStringLiteral("kv-contoso-shared-services-with-a-very-long-name"));
         m_main = std::make_unique<MainViewModel>(m_hub->services);
 
@@ -248,6 +252,11 @@ private Q_SLOTS:
         // The window's status bar shows the pane's busy note.
         QCOMPARE(part("DoingText")->property("text").toString(), QStringLiteral("Finding your vaults..."));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-finding-vaults")));
+        m_window->resize(m_window->minimumSize());
+        QTRY_COMPARE(m_window->size(), m_window->minimumSize());
+        CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-finding-vaults-small")));
+        m_window->resize(1280, 780);
+        QTRY_COMPARE(m_window->size(), QSize(1280, 780));
         gate.open();
         settle(*m_main);
 
@@ -262,6 +271,71 @@ private Q_SLOTS:
         QVERIFY(part("VaultsError")->isVisible());
         QVERIFY(vaultRow(QStringLiteral("kv-contoso-prod")));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-vault-error")));
+    }
+
+    // A vault's second line says how its count stands: a count under way and a
+    // listing the vault refused each say so (the refusal in the error colour),
+    // and a counted vault shows its region and count as always.
+    void vaultRowTellsHowItsCountStands_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("failed");
+
+        QTest::newRow("counting") << QStringLiteral("counting") << QStringLiteral("North Europe · Counting...") << false;
+        QTest::newRow("refused") << QStringLiteral("refused") << QStringLiteral("North Europe · Could not be listed")
+                                 << true;
+        QTest::newRow("counted") << QStringLiteral("counted") << QStringLiteral("North Europe · 1 secret") << false;
+    }
+
+    void vaultRowTellsHowItsCountStands()
+    {
+        using Corvane::Desktop::Themes::Theme;
+        QFETCH(QString, state);
+        QFETCH(QString, line);
+        QFETCH(bool, failed);
+
+        // The vault's firewall refuses every request with 403, its listing included.
+        if (state == QLatin1String("refused"))
+            m_prod->setFirewall(true);
+        signIn();
+        Gate gate;
+        const auto letGo = qScopeGuard([&] { gate.open(); });
+        if (state == QLatin1String("counting")) {
+            // A reload whose listing passes and whose count is held.
+            m_hub->gates.append(&gate);
+            click(part("RefreshVaults"));
+            QTRY_COMPARE(gate.waiting(), 1);
+            gate.releaseAll();
+            QTRY_COMPARE(gate.waiting(), 1);
+            QVERIFY(!m_main->vaults()->isLoading());
+        }
+
+        QQuickItem *row = vaultRow(QStringLiteral("kv-contoso-prod"));
+        QVERIFY(row);
+        auto *second = row->findChild<QQuickItem *>(QStringLiteral("VaultLine"));
+        QVERIFY(second);
+        QVERIFY(second->isVisible());
+        QCOMPARE(second->property("text").toString(), line);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("kv-contoso-prod"));
+        QCOMPARE(face->text(QAccessible::Description), line);
+        for (const Theme::Variant variant : {Theme::Variant::Light, Theme::Variant::Dark}) {
+            Theme::instance()->setRequestedVariant(variant);
+            const QColor expected = failed ? Theme::instance()->errorTextColor() : Theme::instance()->baseMediumColor();
+            QCOMPARE(second->property("color").value<QColor>(), expected);
+        }
+        // The other vaults, on other origins, keep counting or are counted as before.
+        auto *other = vaultRow(QStringLiteral("kv-contoso-dev"))->findChild<QQuickItem *>(QStringLiteral("VaultLine"));
+        QCOMPARE(other->property("color").value<QColor>(), Theme::instance()->baseMediumColor());
+
+        Theme::instance()->setRequestedVariant(Theme::Variant::Default);
+        CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-vault-%1").arg(state)));
+        m_window->resize(m_window->minimumSize());
+        QTRY_COMPARE(m_window->size(), m_window->minimumSize());
+        CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-vault-%1-small").arg(state)));
+        CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
     }
 
     // The tabs follow the view model, and only a click on a tab writes it back.
