@@ -10,12 +10,12 @@
 // lists; what is inside a control is its own), and at every visible caption: a
 // text outside the controls (labels, headings, notes, values on show, column
 // captions). It reports one line for each one that
-//  - lies partly outside the window, or outside an item that clips it. What
-//    lies past the view of a list (or any flickable) that scrolls, along the
-//    way it scrolls, is scrolled out of view rather than cut, whether the list
-//    or an item around it clips it; an item scrolled wholly out of view is not
-//    looked at. Cut across the way its list scrolls, or where nothing scrolls,
-//    it is reported;
+//  - lies partly or wholly outside the window, or outside an item that clips
+//    it. What lies past the view of a list (or any flickable) that scrolls,
+//    along the way it scrolls, is scrolled out of view rather than cut, whether
+//    the list or an item around it clips it; an item scrolled wholly out of
+//    view is not looked at. Cut across the way its list scrolls, or where
+//    nothing scrolls, it is reported;
 //  - overlaps another such control or caption (by more than half a pixel each
 //    way). A list and its rows do not count, nor an open popup and what lies
 //    under it;
@@ -30,7 +30,7 @@
 //  - The header is the nearest of the caption itself and its Row or RowLayout
 //    ancestors that is followed, in its own parent, by an item holding a list
 //    view (ListView, GridView): it heads that list's rows. Looking stops at a
-//    list's row or a scrolled area: a caption there with no list after it (the
+//    list's row: a caption in a row with no list after it within the row (the
 //    name over an assistant's message) heads no column.
 //  - The caption's place is its path in the header: at each level down, its
 //    index among the laid-out children (visible, not a Repeater). A caption that
