@@ -87,6 +87,16 @@ inline std::unique_ptr<QQuickWindow> showOwnerWindow(QQmlEngine &engine, QRect g
     return window;
 }
 
+// Waits (up to 5 s) until the window itself has the keyboard focus. A window
+// owned by another counts as active as soon as its owner has the focus, so
+// QTest::qWaitForWindowActive returns at once for a dialog just shown; the
+// window manager moves the focus to the dialog a moment later, and keys sent
+// before then reach no item.
+inline bool waitForFocus(QWindow *window)
+{
+    return window && QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window; }, 5000);
+}
+
 // The item of that object name anywhere in the window; null when there is none.
 inline QQuickItem *namedItem(QQuickWindow *window, const char *name)
 {

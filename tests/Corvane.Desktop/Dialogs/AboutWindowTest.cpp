@@ -127,7 +127,7 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         QPointer<QQuickWindow> window = AboutWindow::show(m_owner.get(), Name, Note);
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(CorvaneTest::waitForFocus(window));
         QTest::keyClick(window, Qt::Key(key));
         QTRY_VERIFY(!window);
         QVERIFY(m_links.urls.isEmpty());

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCoro::Task<bool> answer = dialogs.confirmAsync(QStringLiteral("Save?"), QStringLiteral("One vault changes."));
         QPointer<QQuickWindow> window = openConfirmWindow();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(CorvaneTest::waitForFocus(window));
 
         if (how == QLatin1String("yes")) {
             click(window, "YesButton");
@@ -187,7 +187,7 @@ private Q_SLOTS:
         // The later question is stacked on the first: it is answered first, then
         // the first one can be.
         QCOMPARE(secondWindow->transientParent(), firstWindow.data());
-        QVERIFY(QTest::qWaitForWindowActive(secondWindow));
+        QVERIFY(CorvaneTest::waitForFocus(secondWindow));
         QTest::keyClick(secondWindow, Qt::Key_Escape);
         QCOMPARE(QCoro::waitFor(second), false);
         QVERIFY(firstWindow && firstWindow->isVisible());

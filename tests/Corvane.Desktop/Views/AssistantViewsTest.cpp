@@ -410,7 +410,7 @@ private:
         QQuickWindow *dialog = nullptr;
         if (!QTest::qWaitFor([&] { return (dialog = topWindow(u"AssistantSettingsWindow"_s)) != nullptr; }))
             return nullptr;
-        return QTest::qWaitForWindowActive(dialog) ? dialog : nullptr;
+        return CorvaneTest::waitForFocus(dialog) ? dialog : nullptr;
     }
 
     void show()

@@ -107,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(part(window, u"details"_s)->property("text").toString().contains(u"The last run broke"_s));
         QVERIFY(!QFile::exists(CrashHandler::lastCrashFile()));
 
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(CorvaneTest::waitForFocus(window));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!CrashHandler::isShowing());
 
@@ -189,7 +189,7 @@ private Q_SLOTS:
         ScreenErrors::report(u"Doing"_s, std::make_exception_ptr(Error(u"Boom"_s)));
         QQuickWindow *window = theCrashWindow();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(CorvaneTest::waitForFocus(window));
         // Also with the details box focused.
         part(window, u"details"_s)->forceActiveFocus();
         QTest::keyClick(window, Qt::Key(key));
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(details->implicitHeight() > 0);
         const QString text = details->property("text").toString();
         QVERIFY(text.contains(QString(400, u'x')));
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(CorvaneTest::waitForFocus(window));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!CrashHandler::isShowing());
     }

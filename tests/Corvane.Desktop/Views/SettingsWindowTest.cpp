@@ -231,7 +231,7 @@ private:
     {
         m_window = SettingsWindow::show(m_main.get(), *m_store);
         QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+        QVERIFY(CorvaneTest::waitForFocus(m_window.data()));
     }
 
     void clickOn(const QString &name)

@@ -160,7 +160,7 @@ private Q_SLOTS:
     {
         m_bench->hub.addVault(QStringLiteral("kv-test"));
         open();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(CorvaneTest::waitForFocus(m_window));
         QVERIFY(Bench::click(Bench::part(rows().at(0), "TargetBox")));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(*m_closed);

@@ -1,0 +1,189 @@
+#include <support/Desktop.h>
+#include <support/Layout.h>
+#include <support/Screenshots.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+// The layout check must itself fail where a user would see a fault, and name
+// what it found, and stay quiet over what only scrolls out of view.
+class LayoutCheckTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QQmlEngine> m_engine;
+
+    // The body shown in a window of 300 by 200.
+    std::unique_ptr<QQuickWindow> show(const QByteArray &body)
+    {
+        std::unique_ptr<QQuickWindow> window(CorvaneTest::createFromQml<QQuickWindow>(*m_engine,
+                                                                                      "import QtQuick\n"
+                                                                                      "import QtQuick.Controls\n"
+                                                                                      "import QtQuick.Layouts\n"
+                                                                                      "import Corvane.Desktop\n"
+                                                                                      "Window {\n"
+                                                                                      "    width: 300; height: 200\n"
+                                                                                      + body + "\n}\n"));
+        if (!window)
+            return nullptr;
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        CorvaneTest::layOut(window.get());
+        return window;
+    }
+
+private Q_SLOTS:
+    void init() { m_engine = CorvaneTest::makeEngine(); }
+    void cleanup() { m_engine.reset(); }
+
+    // Each fault is one line, naming the item, what it is and where it is.
+    void eachFaultIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("line");
+
+        QTest::newRow("a button half outside the window")
+            << QByteArray(R"(Button { objectName: "save"; text: "Save"; x: 250; y: 10; width: 100; height: 40 })")
+            << QStringList{"button \"Save\" [save] at (250, 10) 100 x 40: outside the window of 300 x 200"};
+        QTest::newRow("a button wholly below the window")
+            << QByteArray(R"(Button { objectName: "cancel"; text: "Cancel"; x: 10; y: 230; width: 100; height: 40 })")
+            << QStringList{"button \"Cancel\" [cancel] at (10, 230) 100 x 40: outside the window of 300 x 200"};
+        QTest::newRow("a button under another")
+            << QByteArray(R"(Button { objectName: "first"; text: "First"; x: 10; y: 10; width: 100; height: 40 }
+                             Button { objectName: "second"; text: "Second"; x: 60; y: 30; width: 100; height: 40 })")
+            << QStringList{"button \"First\" [first] at (10, 10) 100 x 40 overlaps "
+                           "button \"Second\" [second] at (60, 30) 100 x 40"};
+        QTest::newRow("a caption off its column")
+            << QByteArray(R"(ColumnLayout {
+                                 anchors.fill: parent
+                                 anchors.margins: 10
+                                 RowLayout {
+                                     spacing: 12
+                                     ColumnCaption { text: "NAME"; Layout.preferredWidth: 100 }
+                                     ColumnCaption { objectName: "valueCaption"; text: "VALUE"; Layout.fillWidth: true }
+                                 }
+                                 ListView {
+                                     objectName: "rows"
+                                     Accessible.name: "Secrets"
+                                     Layout.fillWidth: true
+                                     Layout.fillHeight: true
+                                     model: 3
+                                     delegate: RowLayout {
+                                         width: ListView.view.width
+                                         spacing: 12
+                                         Label { text: "name"; Layout.preferredWidth: 140 }
+                                         Label { objectName: "valueCell"; text: "value"; Layout.fillWidth: true }
+                                     }
+                                 }
+                             })")
+            << QStringList{"column caption \"VALUE\" [valueCaption] starts at x 122 but its cells in list \"Secrets\" "
+                           "[rows] at x 162 (rows/valueCell)"};
+        QTest::newRow("a button cut by the item that clips it")
+            << QByteArray(R"(Item {
+                                 objectName: "page"
+                                 clip: true
+                                 width: 150; height: 100
+                                 Button { objectName: "edit"; text: "Edit"; x: 100; width: 100; height: 40 }
+                             })")
+            << QStringList{"button \"Edit\" [page/edit] at (100, 0) 100 x 40: cut by page at (0, 0) 150 x 100"};
+        QTest::newRow("a text running out of the window")
+            << QByteArray(R"(Label { objectName: "note"; x: 200; y: 100; text: "A note longer than the room left" })")
+            << QStringList{"caption \"A note longer than the room left\" [note] at (200, 100)", "outside the window"};
+        QTest::newRow("a row cut across the way its list scrolls")
+            << QByteArray(R"(ListView {
+                                 objectName: "rows"
+                                 Accessible.name: "Secrets"
+                                 width: 200; height: 100
+                                 clip: true
+                                 model: 1
+                                 delegate: Button { objectName: "wide"; text: "Wide"; width: 260; height: 40 }
+                             })")
+            << QStringList{"button \"Wide\" [rows/wide] at (0, 0) 260 x 40: cut by rows at (0, 0) 200 x 100"};
+    }
+
+    void eachFaultIsNamed()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, line);
+        auto window = show(body);
+        QVERIFY(window);
+        const QString problems = CorvaneTest::layoutProblems(window.get());
+        const QStringList lines = problems.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 1, qPrintable(problems));
+        for (const QString &part : line)
+            QVERIFY2(lines.first().contains(part), qPrintable(QStringLiteral("%1\nhas no\n%2").arg(problems, part)));
+    }
+
+    // A list scrolled half-way cuts its rows at its edges, and hides the rest,
+    // and a tab bar too narrow for its tabs scrolls them: that is scrolling, not
+    // a fault; nor are hidden or empty controls, controls side by side, or a
+    // caption over its column.
+    void aSoundWindowPasses()
+    {
+        auto window = show(R"(
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 4
+                RowLayout {
+                    spacing: 12
+                    ColumnCaption { text: "NAME"; Layout.preferredWidth: 100 }
+                    ColumnCaption { text: "VALUE"; Layout.fillWidth: true }
+                    Item { Layout.preferredWidth: 60 }
+                }
+                ListView {
+                    id: rows
+                    objectName: "rows"
+                    Accessible.name: "Secrets"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: 40
+                    delegate: RowLayout {
+                        required property int index
+                        width: ListView.view.width
+                        spacing: 12
+                        Label { text: "name " + parent.index; Layout.preferredWidth: 100 }
+                        Label { text: "value"; Layout.fillWidth: true }
+                        Button { text: "Copy"; Layout.preferredWidth: 60 }
+                    }
+                    Component.onCompleted: contentY = 35
+                }
+                // Tabs wider than their room scroll in their bar; the page clips them.
+                Item {
+                    clip: true
+                    Layout.preferredWidth: 150
+                    Layout.preferredHeight: tabs.height
+                    TabBar {
+                        id: tabs
+                        objectName: "tabs"
+                        width: 150
+                        currentIndex: 4
+                        Repeater {
+                            model: ["Vaults", "Find", "Compare", "Rules check", "Apps"]
+                            TabButton { required property string modelData; text: modelData; width: implicitWidth }
+                        }
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Button { text: "Save" }
+                    Button { text: "Cancel" }
+                    Button { text: "Hidden"; visible: false }
+                    Button { text: "Empty"; Layout.preferredWidth: 0; Layout.maximumWidth: 0 }
+                }
+            })");
+        QVERIFY(window);
+        auto *rows = window->findChild<QQuickItem *>(QStringLiteral("rows"));
+        QVERIFY(rows);
+        QVERIFY(rows->property("contentY").toReal() > 0);
+        auto *tabs = window->findChild<QQuickItem *>(QStringLiteral("tabs"));
+        QVERIFY(tabs);
+        QVERIFY(tabs->property("contentItem").value<QQuickItem *>()->property("contentX").toReal() > 0);
+        CORVANE_VERIFY_EMPTY(CorvaneTest::layoutProblems(window.get()));
+    }
+};
+
+CORVANE_DESKTOP_TEST_MAIN(LayoutCheckTest)
+#include "LayoutCheckTest.moc"
