@@ -202,6 +202,9 @@ private Q_SLOTS:
         QVERIFY(report);
         QVERIFY2(report->report().contains(said), qPrintable(report->report()));
         QCOMPARE(report->heading(), QStringLiteral("Corvane Key Vault could not start"));
+        // The report says where it stopped, as the heading does.
+        QVERIFY2(report->report().contains(QStringLiteral("\nWhere: start-up; the app could not start\n")),
+                 qPrintable(report->report()));
         QVERIFY(report->note().startsWith(QStringLiteral("Here is what stopped it. Closing this window closes the app.")));
         // Shown now, so the next start does not show it again.
         QVERIFY(!QFile::exists(CrashHandler::lastCrashFile()));
