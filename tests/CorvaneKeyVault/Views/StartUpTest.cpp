@@ -12,6 +12,7 @@
 #include <support/Files.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/Screenshots.h>
+#include <support/ScrollBars.h>
 #include <support/SignedInMain.h>
 
 #include <QDesktopServices>
@@ -208,6 +209,9 @@ private Q_SLOTS:
         QVERIFY(report->note().startsWith(QStringLiteral("Here is what stopped it. Closing this window closes the app.")));
         // Shown now, so the next start does not show it again.
         QVERIFY(!QFile::exists(CrashHandler::lastCrashFile()));
+        // The line that says why is longer than the details box: its scroll bar says so.
+        QQuickItem *details = CorvaneTest::namedItem(crash, "detailsView");
+        QTRY_VERIFY(CorvaneTest::scrollBarShows(CorvaneTest::scrollBar(details, Qt::Horizontal)));
         if (cause == QLatin1String("settings"))
             CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(crash, QStringLiteral("start-up-failed")));
 
