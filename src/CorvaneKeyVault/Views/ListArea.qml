@@ -42,7 +42,7 @@ Item {
         // while the pointer is on it: a row cut at the foot then says there is
         // more. It lies over the rows' right padding.
         ScrollBar.vertical: ScrollBar {
-            policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
     }
 }
