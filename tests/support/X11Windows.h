@@ -89,4 +89,27 @@ inline WId transientFor(QWindow *window)
     return values.isEmpty() ? 0 : WId(values.first());
 }
 
+// The smallest and the largest size the window declares to a window manager
+// (its WM_NORMAL_HINTS); a size it does not declare is empty.
+struct DeclaredSizes
+{
+    QSize minimum;
+    QSize maximum;
+};
+
+inline DeclaredSizes declaredSizes(QWindow *window)
+{
+    // The hints' fields: flags, x, y, width, height, minimum width and height,
+    // maximum width and height, ...; flag 16 marks the minimum, 32 the maximum.
+    const QList<quint32> hints = detail::xcbValues(window, "WM_NORMAL_HINTS", XCB_ATOM_WM_SIZE_HINTS);
+    DeclaredSizes sizes;
+    if (hints.size() < 9)
+        return sizes;
+    if (hints[0] & 16u)
+        sizes.minimum = QSize(int(hints[5]), int(hints[6]));
+    if (hints[0] & 32u)
+        sizes.maximum = QSize(int(hints[7]), int(hints[8]));
+    return sizes;
+}
+
 } // namespace CorvaneTest

@@ -152,6 +152,15 @@ QString CrashHandler::save(const QString &appName, const QString &description, b
     return report;
 }
 
+QString CrashHandler::saveStartFailure(const QString &appName, const std::exception_ptr &error,
+                                       const std::optional<QString> &folder)
+{
+    const QString report = CrashReport::build(appName, DiagnosticLog::describe(error), QDateTime::currentDateTime(),
+                                              CrashReport::Where::StartUp);
+    DiagnosticLog::saveCrash(report, folder);
+    return report;
+}
+
 std::optional<QString> CrashHandler::takeLastCrash(const std::optional<QString> &folder)
 {
     QFile marker(lastCrashFile(folder));

@@ -45,6 +45,10 @@ public:
                         const std::optional<QString> &folder = std::nullopt);
     static QString save(const QString &appName, const QString &description, bool keptGoing,
                         const std::optional<QString> &folder = std::nullopt);
+    // The same for an error that stopped the start: the report says the app
+    // could not start, and no marker is left (the report is shown at once).
+    static QString saveStartFailure(const QString &appName, const std::exception_ptr &error,
+                                    const std::optional<QString> &folder = std::nullopt);
 
     // The report of the crash that ended the last run, taken once: the marker is
     // deleted. None without a marker, or when its report is gone.

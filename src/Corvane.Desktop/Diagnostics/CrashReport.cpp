@@ -21,8 +21,13 @@ QString CrashReport::build(const QString &appName, const std::exception_ptr &err
 QString CrashReport::build(const QString &appName, const QString &description, const QDateTime &when,
                            bool keptGoing)
 {
+    return build(appName, description, when, keptGoing ? Where::ScreenThread : Where::BackgroundThread);
+}
+
+QString CrashReport::build(const QString &appName, const QString &description, const QDateTime &when, Where where)
+{
     return SecretScrubber::scrub(title(appName) + u"\nWhen: "_s + ProgramInfo::timeWithOffset(when) + u'\n'
-                                 + middle(keptGoing) + description + u'\n');
+                                 + middle(where) + description + u'\n');
 }
 
 QString CrashReport::title(const QString &appName)
@@ -32,9 +37,24 @@ QString CrashReport::title(const QString &appName)
 
 QString CrashReport::middle(bool keptGoing)
 {
-    return u"System: "_s + ProgramInfo::system() + u"\nWhere: "_s
-        + (keptGoing ? u"the screen's thread; the app kept going"_s : u"a background thread; the app had to close"_s)
-        + u"\nDiagnostics log: "_s + DiagnosticLog::path().value_or(u"off"_s) + u"\nSupport: "_s
+    return middle(keptGoing ? Where::ScreenThread : Where::BackgroundThread);
+}
+
+QString CrashReport::middle(Where where)
+{
+    QString place;
+    switch (where) {
+    case Where::ScreenThread:
+        place = u"the screen's thread; the app kept going"_s;
+        break;
+    case Where::BackgroundThread:
+        place = u"a background thread; the app had to close"_s;
+        break;
+    case Where::StartUp:
+        place = u"start-up; the app could not start"_s;
+        break;
+    }
+    return u"System: "_s + ProgramInfo::system() + u"\nWhere: "_s + place + u"\nDiagnostics log: "_s + DiagnosticLog::path().value_or(u"off"_s) + u"\nSupport: "_s
         + Core::CorvaneLinks::supportAddress() + u"\n\n"_s;
 }
 

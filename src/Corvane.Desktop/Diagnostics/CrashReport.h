@@ -24,6 +24,11 @@ namespace Corvane::Desktop::Diagnostics {
 class CrashReport
 {
 public:
+    // Where the error happened and what became of the app (the "Where: " line):
+    // on the screen's thread, which went on; on a thread whose error ended the
+    // app; or while the app was starting, which it then could not.
+    enum class Where { ScreenThread, BackgroundThread, StartUp };
+
     CrashReport() = delete;
 
     static QString build(const QString &appName, const std::exception_ptr &error, const QDateTime &when,
@@ -32,6 +37,7 @@ public:
     // terminate without one): `description` stands where the error's would.
     static QString build(const QString &appName, const QString &description, const QDateTime &when,
                          bool keptGoing);
+    static QString build(const QString &appName, const QString &description, const QDateTime &when, Where where);
 
     // The report's first line: the name and the three-part version, or "unknown".
     static QString title(const QString &appName);
@@ -39,6 +45,7 @@ public:
     // happened, the diagnostics log's path (or "off"), the support address, each
     // ending in a line feed, then the empty line. Not scrubbed yet.
     static QString middle(bool keptGoing);
+    static QString middle(Where where);
 };
 
 } // namespace Corvane::Desktop::Diagnostics

@@ -21,12 +21,14 @@ Window {
 
     objectName: "ConfirmWindow"
     title: "Corvane"
+    // Fixed: 480 wide and as tall as the content. The limits follow the
+    // content, never the window's own size, which a window manager may have
+    // clamped; OwnedWindow sizes the window within them.
     width: 480
-    height: content.implicitHeight + 40
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    minimumWidth: 480
+    maximumWidth: 480
+    minimumHeight: content.implicitHeight + 40
+    maximumHeight: minimumHeight
     color: Theme.backgroundColor
     Universal.theme: Theme.universalTheme
 

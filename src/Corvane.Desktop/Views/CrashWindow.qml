@@ -13,12 +13,14 @@ Window {
 
     objectName: "CrashWindow"
     title: vm.appName
+    // Fixed: 680 wide and as tall as the content. The limits follow the
+    // content, never the window's own size, which a window manager may have
+    // clamped; OwnedWindow sizes the window within them.
     width: 680
-    height: content.implicitHeight + 40
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    minimumWidth: 680
+    maximumWidth: 680
+    minimumHeight: content.implicitHeight + 40
+    maximumHeight: minimumHeight
     Universal.theme: Theme.universalTheme
     color: Theme.backgroundColor
 
@@ -66,12 +68,27 @@ Window {
             }
 
             ScrollView {
+                id: detailsView
+
+                // More to see that way: the line is longer than the box (the
+                // one that says why a start failed often is), or there are more
+                // lines. A bar takes room from the other direction.
+                readonly property real barSize: ScrollBar.vertical.implicitWidth
+                readonly property bool wide: contentWidth > width
+                                             || (contentHeight > height && contentWidth > width - barSize)
+                readonly property bool tall: contentHeight > height
+                                             || (contentWidth > width && contentHeight > height - barSize)
+
                 objectName: "detailsView"
 
                 Layout.fillWidth: true
                 Layout.preferredHeight: 260
-                ScrollBar.horizontal.policy: ScrollBar.AsNeeded
-                ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                // The bars show for as long as there is more to see, not only
+                // while the pointer is on them, and cover no text.
+                rightPadding: tall ? barSize : 0
+                bottomPadding: wide ? barSize : 0
+                ScrollBar.horizontal.policy: wide ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                ScrollBar.vertical.policy: tall ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
                 TextArea {
                     objectName: "details"

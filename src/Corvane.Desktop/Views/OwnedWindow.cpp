@@ -57,6 +57,7 @@ QQuickWindow *OwnedWindow::create(QQmlEngine *engine, const QUrl &url, const QVa
                                                   .arg(url.fileName(), component.errorString()));
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
     object.release();
+    keepWithinLimits(window);
     // Dialogs hold the password boxes (the assistant's key).
     PasswordAccessible::protect(window);
     return window;
@@ -95,6 +96,21 @@ void OwnedWindow::show(QWindow *window, QWindow *owner, Qt::WindowModality modal
     skipTaskbar(window);
     window->show();
     window->requestActivate();
+}
+
+void OwnedWindow::keepWithinLimits(QWindow *window)
+{
+    const auto fit = [window] {
+        window->resize(window->size().expandedTo(window->minimumSize()).boundedTo(window->maximumSize()));
+    };
+    fit();
+    // Queued: the other limit may follow in the same turn (a fixed height is a
+    // minimum and a maximum, changed one after the other).
+    const auto later = [window, fit] { QMetaObject::invokeMethod(window, fit, Qt::QueuedConnection); };
+    QObject::connect(window, &QWindow::minimumWidthChanged, window, later);
+    QObject::connect(window, &QWindow::minimumHeightChanged, window, later);
+    QObject::connect(window, &QWindow::maximumWidthChanged, window, later);
+    QObject::connect(window, &QWindow::maximumHeightChanged, window, later);
 }
 
 void OwnedWindow::centreOn(QWindow *window, const QWindow *owner)

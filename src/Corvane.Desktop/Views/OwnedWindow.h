@@ -23,7 +23,8 @@ public:
     OwnedWindow() = delete;
 
     // Makes one of this module's QML windows ("Dialogs/ConfirmWindow.qml") in the
-    // owner's QML engine, with its required properties. The caller owns it.
+    // owner's QML engine, with its required properties, sized within its limits
+    // and kept so (see keepWithinLimits). The caller owns it.
     // Throws Core::InvalidOperationException when the owner was not made by QML or
     // the window cannot be made.
     static QQuickWindow *create(QWindow *owner, const QString &file, const QVariantMap &properties);
@@ -52,6 +53,13 @@ public:
     // its content stays centred while its height settles; one the user can
     // resize stays where the user puts it.
     static void show(QWindow *window, QWindow *owner, Qt::WindowModality modality);
+
+    // A window declares its minimum and maximum size from its content (a dialog
+    // is as tall as its texts once they are laid out): each time they change the
+    // window takes the nearest size within them. Asked once both have changed,
+    // never in between: a window manager refuses a size outside the limits it
+    // was last told, and Qt leaves a shown window's size as it is.
+    static void keepWithinLimits(QWindow *window);
 
     // Places the window's centre on the owner's centre.
     static void centreOn(QWindow *window, const QWindow *owner);

@@ -20,12 +20,14 @@ Window {
 
     objectName: "SettingsWindow"
     title: "Settings"
+    // Fixed: 560 wide and as tall as the content. The limits follow the
+    // content, never the window's own size, which a window manager may have
+    // clamped; OwnedWindow sizes the window within them.
     width: 560
-    height: content.implicitHeight + 40
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    minimumWidth: 560
+    maximumWidth: 560
+    minimumHeight: content.implicitHeight + 40
+    maximumHeight: minimumHeight
     color: Theme.backgroundColor
     Universal.theme: Theme.universalTheme
 

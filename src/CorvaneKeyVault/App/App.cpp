@@ -204,7 +204,7 @@ void App::reportStartFailure(const std::exception_ptr &error)
     std::fprintf(stderr, "%s could not start: %s\n", qPrintable(displayName), qPrintable(what));
     // The report stays in the logs folder; it is shown now, so the next start
     // does not show it again.
-    const QString report = CrashHandler::save(displayName, error, true);
+    const QString report = CrashHandler::saveStartFailure(displayName, error);
     QPointer<QQuickWindow> window;
     try {
         auto viewModel = std::make_unique<Desktop::ViewModels::CrashViewModel>(

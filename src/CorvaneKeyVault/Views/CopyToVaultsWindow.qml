@@ -21,12 +21,14 @@ Window {
 
     objectName: "CopyToVaultsWindow"
     title: "Copy to other vaults"
+    // Fixed: 680 wide and as tall as the content up to 760. The limits follow
+    // the content, never the window's own size, which a window manager may have
+    // clamped; OwnedWindow sizes the window within them.
     width: 680
-    height: fittedHeight
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    minimumWidth: 680
+    maximumWidth: 680
+    minimumHeight: fittedHeight
+    maximumHeight: fittedHeight
     color: Theme.backgroundColor
     Universal.theme: Theme.universalTheme
 

@@ -24,6 +24,45 @@ Window {
     color: Theme.backgroundColor
     Universal.theme: Theme.universalTheme
 
+    // A version id whole (Key Vault's are 32 hexadecimal digits) with the
+    // "current" tag, or its first and last three.
+    readonly property int versionWidth: Math.ceil(versionText.advanceWidth + currentTag.implicitWidth)
+    readonly property int versionMinimum: Math.ceil(versionText.advanceWidth * 7 / 32 + currentTag.implicitWidth)
+    readonly property int whoWidth: vm.showWho ? 220 : Math.ceil(whoCaption.implicitWidth)
+    // "Hide" and "Roll back" side by side.
+    readonly property int buttonsWidth: 58 + 6 + Math.ceil(rollBackSize.implicitWidth)
+
+    TextMetrics {
+        id: versionText
+
+        font.family: Theme.valueFontFamily
+        font.pixelSize: 12
+        text: "0123456789abcdef0123456789abcdef"
+    }
+
+    ColumnCaption {
+        id: whoCaption
+
+        text: "WHO"
+        visible: false
+    }
+
+    Tag {
+        id: currentTag
+
+        text: "current"
+        visible: false
+    }
+
+    Button {
+        id: rollBackSize
+
+        text: "Roll back"
+        leftPadding: 8
+        rightPadding: 8
+        visible: false
+    }
+
     ListWindowFrame {
         id: frame
 
@@ -32,7 +71,15 @@ Window {
         vaultName: window.vm.vaultName
         refreshCommand: window.vm.refreshCommand
         captions: ["VERSION", "CREATED", "STATE", "VALUE", "WHO", ""]
-        widths: [320, 130, 72, -1, 220, 140]
+        // VERSION, WHO and the buttons as wide as what they show (WHO holds
+        // nothing until "Show who" asks), and VALUE the rest. While VALUE would
+        // be narrower than 260 (a connection string on one line), the version
+        // id gives way first (cut in the middle, whole in its tool tip), then
+        // the callers.
+        widths: [window.versionWidth, 130, 72, -1, window.whoWidth, window.buttonsWidth]
+        minimumWidths: [window.versionMinimum, 130, 72, 0, Math.min(window.whoWidth, 80), window.buttonsWidth]
+        giveWay: [0, 4]
+        restWidth: 260
         busy: window.vm.isLoading
         busyText: "Reading the versions..."
         listName: "Versions"
@@ -101,19 +148,24 @@ Window {
                     Layout.topMargin: 4
                     Layout.preferredWidth: frame.cellWidth(0)
                     Layout.minimumWidth: frame.cellWidth(0)
+                    Layout.maximumWidth: frame.cellWidth(0)
 
                     CutLabel {
                         objectName: "VersionText"
                         text: row.item.version
+                        elide: Text.ElideMiddle
                         font.family: Theme.valueFontFamily
                         font.pixelSize: 12
-                        Layout.maximumWidth: 250
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                        Layout.maximumWidth: Math.min(implicitWidth, 250)
                     }
 
                     Tag {
                         objectName: "CurrentTag"
                         text: "current"
                         visible: row.item.isCurrent
+                        Layout.minimumWidth: implicitWidth
                     }
 
                     Item {

@@ -4,7 +4,8 @@ import Corvane.Desktop
 
 // The list part of a page or window. While the view model works, its busy note
 // stands where the list was; the rest of the page stays usable. Delegates take
-// the list's width (`width: ListView.view.width`); the list never scrolls sideways.
+// the list's width (`width: ListView.view.width`) and keep 12 free at the right
+// for the scroll bar; the list never scrolls sideways.
 Item {
     id: root
 
@@ -37,6 +38,11 @@ Item {
         Accessible.role: Accessible.List
         Accessible.name: root.accessibleName
 
-        ScrollBar.vertical: ScrollBar {}
+        // Shown for as long as there are more rows than the list shows, not only
+        // while the pointer is on it: a row cut at the foot then says there is
+        // more. It lies over the rows' right padding.
+        ScrollBar.vertical: ScrollBar {
+            policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
     }
 }

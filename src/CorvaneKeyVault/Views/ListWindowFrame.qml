@@ -12,7 +12,9 @@ import Corvane.Desktop
 // foot. The rows repeat the header's widths (`widths`, -1 for the one column
 // that takes the rest): a fixed cell sets its Layout.preferredWidth and
 // Layout.minimumWidth to `cellWidth(column)`, the rest's cell fills with a
-// minimum of 0. Fixed columns never shrink, as the header's do not.
+// minimum of 0. A fixed column has its width from `widths` unless the window is
+// too narrow for the rest column to get `restWidth`: then the columns listed in
+// `giveWay` give up width, in that order, each down to its `minimumWidths`.
 Item {
     id: frame
 
@@ -26,6 +28,11 @@ Item {
     property alias messages: messagesColumn.data
     property list<string> captions
     property list<int> widths
+    property list<int> minimumWidths
+    property list<int> giveWay
+    property int restWidth: 0
+    // The fixed columns' widths as laid out, 0 for the rest column.
+    readonly property list<int> columnWidths: fitColumns(width - 2 * frame.margin - 2 * frame.cellInset)
     // Between the heading and the controls.
     property int toolSpacing: 16
     // Below the top block.
@@ -38,14 +45,37 @@ Item {
     property alias delegate: area.delegate
     readonly property alias view: area.view
 
+    // Around everything, and between a row's edge and its first and last cells.
+    readonly property int margin: 16
+    readonly property int cellInset: 12
+    readonly property int columnSpacing: 12
+
     // The width of a fixed column; 0 for the column that takes the rest.
     function cellWidth(column: int): real {
-        return Math.max(frame.widths[column], 0)
+        return frame.columnWidths[column] ?? 0
+    }
+
+    function fitColumns(available: real): list<int> {
+        let fitted = []
+        let rest = available - frame.columnSpacing * (frame.widths.length - 1)
+        for (let column = 0; column < frame.widths.length; ++column) {
+            fitted.push(Math.max(frame.widths[column], 0))
+            rest -= fitted[column]
+        }
+        for (const column of frame.giveWay) {
+            if (rest >= frame.restWidth)
+                break
+            const spare = fitted[column] - frame.minimumWidths[column]
+            const given = Math.max(0, Math.min(spare, Math.ceil(frame.restWidth - rest)))
+            fitted[column] -= given
+            rest += given
+        }
+        return fitted
     }
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: frame.margin
         spacing: 0
 
         // Layouts stretch by default; only the list takes the height left.
@@ -110,11 +140,11 @@ Item {
 
         RowLayout {
             objectName: "ColumnHeader"
-            spacing: 12
+            spacing: frame.columnSpacing
             Layout.fillWidth: true
             Layout.fillHeight: false
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
+            Layout.leftMargin: frame.cellInset
+            Layout.rightMargin: frame.cellInset
             Layout.bottomMargin: 6
 
             Repeater {

@@ -34,6 +34,11 @@ Window {
         toolSpacing: 10
         captions: ["WHEN", "SECRET", "CHANGE", "WHO", ""]
         widths: [140, -1, 150, 240, 80]
+        // In a narrow window the callers give way to the secrets' names, down
+        // to 100 (cut, whole in their tool tips).
+        minimumWidths: [140, 0, 150, 100, 80]
+        giveWay: [3]
+        restWidth: 200
         busy: window.vm.isLoading
         busyText: "Reading the audit logs. This can take a moment."
         listName: "Changes"

@@ -45,9 +45,11 @@ Item {
 
                 objectName: "vaultChoice"
                 width: ListView.view.width
-                // The style's 6 around the box, and 2 between choices.
+                // The style's 6 around the box, and 2 between choices; the
+                // list's scroll bar over the right.
                 topPadding: 8
                 bottomPadding: 8
+                rightPadding: 12
                 text: item.name
                 checked: item.isChecked
                 onToggled: item.isChecked = checked

@@ -60,6 +60,25 @@ private Q_SLOTS:
         QCOMPARE(lines.at(3), u"Where: a background thread; the app had to close"_s);
     }
 
+    // The "Where: " line says what became of the app, a failed start included.
+    void whereSaysWhatBecameOfTheApp_data()
+    {
+        QTest::addColumn<CrashReport::Where>("where");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the screen's thread") << CrashReport::Where::ScreenThread
+                                            << u"Where: the screen's thread; the app kept going"_s;
+        QTest::newRow("a background thread") << CrashReport::Where::BackgroundThread
+                                            << u"Where: a background thread; the app had to close"_s;
+        QTest::newRow("start-up") << CrashReport::Where::StartUp << u"Where: start-up; the app could not start"_s;
+    }
+
+    void whereSaysWhatBecameOfTheApp()
+    {
+        QFETCH(CrashReport::Where, where);
+        QFETCH(QString, line);
+        QCOMPARE(CrashReport::build(u"X"_s, u"Boom"_s, QDateTime::currentDateTime(), where).split(u'\n').at(3), line);
+    }
+
     void theOffsetIsWrittenWithItsSign_data()
     {
         QTest::addColumn<int>("offsetSeconds");

@@ -2,6 +2,7 @@
 #include <Corvane.Desktop/Dialogs/AboutWindow.h>
 
 #include <support/Accessibility.h>
+#include <support/DeclaredSize.h>
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
 
@@ -14,6 +15,7 @@
 
 using Corvane::Core::CorvaneLinks;
 using Corvane::Desktop::Dialogs::AboutWindow;
+using Corvane::Desktop::Themes::Theme;
 
 namespace {
 
@@ -101,6 +103,28 @@ private Q_SLOTS:
 
         click(window, "CloseButton");
         QTRY_VERIFY(!window);
+    }
+
+    // Whatever size a window manager hands it, the box declares the size its
+    // content needs.
+    void theDeclaredSizeHoldsTheContent_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theDeclaredSizeHoldsTheContent()
+    {
+        QFETCH(bool, dark);
+        Theme::instance()->setRequestedVariant(dark ? Theme::Variant::Dark : Theme::Variant::Light);
+        QPointer<QQuickWindow> window = AboutWindow::show(m_owner.get(), Name, Note);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QString cut = CorvaneTest::cutAtDeclaredSize(window.data());
+        window->close();
+        QTRY_VERIFY(!window);
+        Theme::instance()->setRequestedVariant(Theme::Variant::Default);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     void anUnknownVersionSaysSo()

@@ -2,6 +2,7 @@
 #include <Corvane.Desktop/ViewModels/AsyncRelayCommand.h>
 
 #include <support/Accessibility.h>
+#include <support/DeclaredSize.h>
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
 #include <support/X11Windows.h>
@@ -14,6 +15,7 @@
 #include <optional>
 
 using Corvane::Desktop::Dialogs::DialogService;
+using Corvane::Desktop::Themes::Theme;
 using Corvane::Desktop::ViewModels::AsyncRelayCommand;
 
 namespace {
@@ -98,6 +100,52 @@ private Q_SLOTS:
 
         click(window, "NoButton");
         QCOMPARE(QCoro::waitFor(answer), false);
+    }
+
+    // The longest question the app asks (copying secrets to many vaults) and a
+    // short one: whatever size a window manager hands the window, it declares
+    // the size its question needs.
+    void theDeclaredSizeHoldsTheQuestion_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("detail");
+        QStringList vaults;
+        for (int i = 1; i <= 24; ++i)
+            vaults << QStringLiteral("kv-platform-team-%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString longQuestion =
+            QStringLiteral("Copy 37 secrets from kv-platform-shared to ") + vaults.join(u", ") + u'?';
+        const QString longDetail = QStringLiteral("ApplicationInsights--ConnectionString, Database--Password, "
+                                                  "ServiceBus--PrimaryKey, Storage--AccountKey, Redis--Password, "
+                                                  "Search--AdminKey, Cosmos--PrimaryKey, EventHub--SendKey, "
+                                                  "SignalR--ConnectionString, Smtp--Password and 27 more.\n\n"
+                                                  "The values are copied inside Corvane and never shown. Vaults "
+                                                  "that already hold the same value are skipped. Each write is a "
+                                                  "new version, so the old values stay in the history.");
+        const QString shortQuestion = QStringLiteral("Save?");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("%s, the longest", theme) << dark << longQuestion << longDetail;
+            QTest::addRow("%s, a short one", theme) << dark << shortQuestion << QStringLiteral("One vault changes.");
+        }
+    }
+
+    void theDeclaredSizeHoldsTheQuestion()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, question);
+        QFETCH(QString, detail);
+        Theme::instance()->setRequestedVariant(dark ? Theme::Variant::Dark : Theme::Variant::Light);
+        DialogService dialogs = service();
+        QCoro::Task<bool> answer = dialogs.confirmAsync(question, detail);
+        QQuickWindow *window = openConfirmWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QString cut = CorvaneTest::cutAtDeclaredSize(window);
+        window->close();
+        QCOMPARE(QCoro::waitFor(answer), false);
+        Theme::instance()->setRequestedVariant(Theme::Variant::Default);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     void answers_data()

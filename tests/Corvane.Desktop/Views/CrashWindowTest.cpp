@@ -5,8 +5,10 @@
 #include <Corvane.Desktop/Diagnostics/LogsFolder.h>
 #include <Corvane.Desktop/Diagnostics/ScreenErrors.h>
 #include <support/Accessibility.h>
+#include <support/DeclaredSize.h>
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
+#include <support/ScrollBars.h>
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -22,6 +24,7 @@ using Corvane::Core::Diagnostics::ProgramInfo;
 using Corvane::Desktop::Diagnostics::CrashHandler;
 using Corvane::Desktop::Diagnostics::LogsFolder;
 using Corvane::Desktop::Diagnostics::ScreenErrors;
+using Corvane::Desktop::Themes::Theme;
 
 namespace {
 
@@ -211,6 +214,68 @@ private Q_SLOTS:
         QVERIFY(CorvaneTest::waitForFocus(window));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!CrashHandler::isShowing());
+    }
+
+    // The line that says what went wrong is often longer than the box: the box
+    // shows a scroll bar for it without the pointer on it, and dragging the bar
+    // to its end brings the line's end into view, above the bar.
+    void aLongLineShowsItsScrollBarAndCanBeReadToItsEnd()
+    {
+        const QString why = u"The settings file /home/jane.lopez/.local/share/Corvane/desktop.json could not be "
+                            u"read: the disk answered with an input/output error"_s;
+        ScreenErrors::report(u"Doing"_s, std::make_exception_ptr(Error(why)));
+        QQuickWindow *window = theCrashWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::mouseMove(window, {window->width() - 10, 10});
+        QQuickItem *view = part(window, u"detailsView"_s);
+        QQuickItem *details = part(window, u"details"_s);
+        QQuickItem *bar = CorvaneTest::scrollBar(view, Qt::Horizontal);
+        QTRY_VERIFY(CorvaneTest::scrollBarShows(bar));
+        // The report is short: nothing to scroll down to.
+        QVERIFY(!CorvaneTest::scrollBarShows(CorvaneTest::scrollBar(view, Qt::Vertical)));
+
+        const int end = details->property("text").toString().indexOf(why) + why.size();
+        const auto endOfLine = [&] {
+            QRectF caret;
+            QMetaObject::invokeMethod(details, "positionToRectangle", Q_RETURN_ARG(QRectF, caret), Q_ARG(int, end));
+            return details->mapToScene(caret.center());
+        };
+        const QRectF shown = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QVERIFY(!shown.contains(endOfLine()));
+        CorvaneTest::dragToEnd(bar);
+        QTRY_VERIFY(shown.contains(endOfLine()));
+        QVERIFY(endOfLine().y() < barRect.top());
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!CrashHandler::isShowing());
+    }
+
+    // Whatever size a window manager hands it, the window declares the size its
+    // content needs, the status after a copy included.
+    void theDeclaredSizeHoldsTheContent_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theDeclaredSizeHoldsTheContent()
+    {
+        QFETCH(bool, dark);
+        Theme::instance()->setRequestedVariant(dark ? Theme::Variant::Dark : Theme::Variant::Light);
+        ScreenErrors::report(u"Doing"_s, std::make_exception_ptr(Error(u"Boom"_s)));
+        QQuickWindow *window = theCrashWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        click(window, u"copyButton"_s);
+        QTRY_COMPARE(part(window, u"status"_s)->property("text").toString(), u"Copied."_s);
+        const QString cut = CorvaneTest::cutAtDeclaredSize(window);
+        window->close();
+        QTRY_VERIFY(!CrashHandler::isShowing());
+        Theme::instance()->setRequestedVariant(Theme::Variant::Default);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     void cleanupTestCase()

@@ -3,6 +3,7 @@
 #include <Corvane.Desktop/Themes/ThemeSwitcher.h>
 #include <Corvane.Desktop/Views/SettingsWindow.h>
 #include <support/Accessibility.h>
+#include <support/DeclaredSize.h>
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
 
@@ -83,6 +84,8 @@ private Q_SLOTS:
         type(u"rulesFileBox"_s, u"/home/jane/missing.json"_s);
         clickOn(u"saveButton"_s);
         QVERIFY(part(m_window, u"errorLine"_s)->isVisible());
+        // The dialog grows to show the error.
+        QTRY_VERIFY(CorvaneTest::cutContent(m_window.data()).isEmpty());
 
         QCOMPARE(m_window->title(), u"Settings"_s);
         QCOMPARE(m_window->width(), 560);
@@ -96,6 +99,27 @@ private Q_SLOTS:
         QVERIFY(picker);
         QCOMPARE(picker->property("title").toString(), u"Choose a corvane.json rules file"_s);
         QCOMPARE(picker->property("nameFilters").toStringList(), QStringList{u"Rules file (*.json)"_s});
+    }
+
+    // A window manager keeps the dialog within the size it declares, and may
+    // hand it another size while its texts settle: the declaration follows the
+    // content, the longest error included, never the window's own size.
+    void theDeclaredSizeHoldsTheContent_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theDeclaredSizeHoldsTheContent()
+    {
+        QFETCH(bool, dark);
+        Theme::instance()->setRequestedVariant(dark ? Theme::Variant::Dark : Theme::Variant::Light);
+        open();
+        type(u"rulesFileBox"_s, u"/home/jane/projects/platform/configuration/key-vault/rules/corvane.json"_s);
+        clickOn(u"saveButton"_s);
+        QVERIFY(part(m_window, u"errorLine"_s)->isVisible());
+        CORVANE_VERIFY_EMPTY(CorvaneTest::cutAtDeclaredSize(m_window.data()));
     }
 
     void enterInTheTenantBoxSaves()

@@ -4,7 +4,9 @@
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <CorvaneKeyVault/ViewModels/CopyToVaultsViewModel.h>
 #include <support/Accessibility.h>
+#include <support/DeclaredSize.h>
 #include <support/Screenshots.h>
+#include <support/ScrollBars.h>
 #include <support/Wait.h>
 
 #include <QPointer>
@@ -100,6 +102,8 @@ private Q_SLOTS:
         m_window.clear();
         m_source = nullptr;
         m_bench.reset();
+        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
+            Corvane::Desktop::Themes::Theme::Variant::Default);
     }
 
     void tickedVaultsGetTheValueAfterAYes()
@@ -212,6 +216,58 @@ private Q_SLOTS:
         QTRY_VERIFY(*m_closed);
     }
 
+    // A list taller than its 440 shows its scroll bar without the pointer on
+    // it, and dragging the bar down brings the last vault into view whole.
+    void aListThatScrollsShowsItsScrollBar()
+    {
+        for (int i = 1; i <= 24; ++i)
+            m_bench->hub.addVault(QStringLiteral("kv-team-%1").arg(i, 2, 10, QLatin1Char('0')));
+        open();
+        waitUntilFitted();
+        QVERIFY(CorvaneTest::pointerAway(m_window));
+        auto *list = part("ListArea")->property("view").value<QQuickItem *>();
+        QQuickItem *bar = CorvaneTest::scrollBar(list, Qt::Vertical);
+        QTRY_VERIFY(CorvaneTest::scrollBarShows(bar));
+        // Beside the rows' cells, over their padding.
+        QQuickItem *result = Bench::part(rows().at(0), "ResultText");
+        QVERIFY(bar->mapToScene({0, 0}).x() >= result->mapToScene({result->width(), 0}).x());
+
+        CorvaneTest::dragToEnd(bar);
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QTRY_VERIFY(row(QStringLiteral("kv-team-24")));
+        QQuickItem *last = row(QStringLiteral("kv-team-24"));
+        QTRY_VERIFY(shown.contains(last->mapRectToScene(QRectF(0, 0, last->width(), last->height()))));
+    }
+
+    // Whatever size a window manager hands it, the dialog declares the size its
+    // content needs, with many vaults and with a few.
+    void theDeclaredSizeHoldsTheContent_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("vaults");
+        for (const bool dark : {false, true}) {
+            QTest::addRow("%s, 24 vaults", dark ? "dark" : "light") << dark << 24;
+            QTest::addRow("%s, 2 vaults", dark ? "dark" : "light") << dark << 2;
+        }
+    }
+
+    void theDeclaredSizeHoldsTheContent()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, vaults);
+        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
+            dark ? Corvane::Desktop::Themes::Theme::Variant::Dark : Corvane::Desktop::Themes::Theme::Variant::Light);
+        for (int i = 1; i <= vaults; ++i)
+            m_bench->hub.addVault(QStringLiteral("kv-team-%1").arg(i, 2, 10, QLatin1Char('0')));
+        open();
+        waitUntilFitted();
+        CORVANE_VERIFY_EMPTY(CorvaneTest::cutAtDeclaredSize(m_window));
+        // Below the 760 cap the list is as tall as its rows, up to 440.
+        auto *list = part("ListArea")->property("view").value<QQuickItem *>();
+        if (m_window->height() < 760)
+            QCOMPARE(part("ListArea")->height(), qMin(list->property("contentHeight").toReal(), 440.0));
+    }
+
     void aFewVaultsMakeAShortDialog()
     {
         // The list is as tall as its rows, and the dialog fits its content.
@@ -220,6 +276,9 @@ private Q_SLOTS:
         waitUntilFitted();
         QCOMPARE(part("ListArea")->height(), rows().at(0)->height());
         QVERIFY(m_window->height() < 440);
+        // Nothing more to see: no scroll bar.
+        auto *list = part("ListArea")->property("view").value<QQuickItem *>();
+        QVERIFY(!CorvaneTest::scrollBarShows(CorvaneTest::scrollBar(list, Qt::Vertical)));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
 #include <CorvaneKeyVault/ViewModels/DeletedSecretsViewModel.h>
 #include <support/Accessibility.h>
+#include <support/DeclaredSize.h>
 #include <support/Screenshots.h>
 #include <support/Wait.h>
 
@@ -76,6 +77,32 @@ private Q_SLOTS:
         m_bench->closeAll();
         m_vault = nullptr;
         m_bench.reset();
+        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
+            Corvane::Desktop::Themes::Theme::Variant::Default);
+    }
+
+    // Whatever size a window manager hands it, the window declares a smallest
+    // size that holds its content.
+    void theDeclaredSizeHoldsTheContent_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theDeclaredSizeHoldsTheContent()
+    {
+        QFETCH(bool, dark);
+        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
+            dark ? Corvane::Desktop::Themes::Theme::Variant::Dark : Corvane::Desktop::Themes::Theme::Variant::Light);
+        deleteSecrets({QStringLiteral("db-password"), longName, QStringLiteral("api-key")});
+        open();
+        CORVANE_VERIFY_EMPTY(CorvaneTest::cutAtDeclaredSize(m_window));
+        if (!dark) {
+            QVERIFY(CorvaneTest::pointerAway(m_window));
+            CORVANE_VERIFY_EMPTY(
+                CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("deleted-secrets-window-smallest")));
+        }
     }
 
     void listsTheDeletedSecretsWithTheirDates()

@@ -5,6 +5,7 @@
 #include <CorvaneKeyVault/ViewModels/HistoryViewModel.h>
 #include <support/Accessibility.h>
 #include <support/AuditLogs.h>
+#include <support/DeclaredSize.h>
 #include <support/Screenshots.h>
 #include <support/Wait.h>
 
@@ -45,6 +46,15 @@ class HistoryWindowTest : public QObject
         m_vault->setSecret(secret, QStringLiteral("Server=sql;Password=one"), {.created = base.addSecs(10800)});
     }
 
+    // Who made the newest version and the second oldest, for when "Show who" asks.
+    void sendCallers()
+    {
+        m_audit->send(m_bench->hub.info(*m_vault),
+                      json::array({AuditLogs::row(base.addSecs(10810), "ana.lopez@contoso.com", "SecretSet", secret),
+                                   AuditLogs::row(base.addSecs(3610), "deploy-pipeline-westeurope-prod@contoso.com",
+                                                  "SecretSet", secret)}));
+    }
+
     // Opened as the editor opens it: shown, then loaded.
     void open(bool waitForLoad = true)
     {
@@ -78,6 +88,8 @@ private Q_SLOTS:
         m_audit.reset();
         m_vault = nullptr;
         m_bench.reset();
+        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
+            Corvane::Desktop::Themes::Theme::Variant::Default);
     }
 
     void showsEachVersionWithItsLetterAndItsButtons()
@@ -113,6 +125,95 @@ private Q_SLOTS:
         QVERIFY(header);
         QCOMPARE(header->childItems().first()->mapToScene({0, 0}).x(),
                  Bench::part(shown[0], "VersionText")->mapToScene({0, 0}).x());
+    }
+
+    // At the window's first size the value column has room for a connection
+    // string on one line, with the callers shown or not; to make that room a
+    // version id is cut in the middle and shows whole in its tool tip. The
+    // captions stay over their columns.
+    void aShownValueKeepsToOneLine_data()
+    {
+        QTest::addColumn<bool>("who");
+        QTest::newRow("without who") << false;
+        QTest::newRow("with who") << true;
+    }
+
+    void aShownValueKeepsToOneLine()
+    {
+        QFETCH(bool, who);
+        addVersions();
+        sendCallers();
+        open();
+        QCOMPARE(m_window->width(), 1100);
+        if (who) {
+            QVERIFY(Bench::click(part("ShowWhoSwitch")));
+            QTRY_VERIFY(!m_vm->isLoading());
+            QTRY_COMPARE(Bench::textOf(rows().at(0), "WhoText"), QStringLiteral("ana.lopez@contoso.com"));
+        }
+        QQuickItem *second = rows().at(2);
+        QVERIFY(Bench::click(Bench::part(second, "EyeButton")));
+        QTRY_VERIFY(Bench::shows(second, "ValueText"));
+        CorvaneTest::settle(m_window);
+        QQuickItem *value = Bench::part(second, "ValueText");
+        QCOMPARE(value->property("text").toString(), QStringLiteral("Server=sql;Password=two"));
+        QCOMPARE(value->property("lineCount").toInt(), 1);
+        QVERIFY(value->property("contentWidth").toReal() <= value->width());
+
+        auto *header = part("ColumnHeader");
+        const auto captionX = [header](const QString &caption) {
+            for (QQuickItem *item : header->childItems())
+                if (item->property("text").toString() == caption)
+                    return item->mapToScene({0, 0}).x();
+            return -1.0;
+        };
+        for (QQuickItem *caption : header->childItems())
+            QVERIFY2(!caption->property("truncated").toBool(), qPrintable(caption->property("text").toString()));
+        QCOMPARE(captionX(QStringLiteral("VALUE")), Bench::part(second, "LetterText")->mapToScene({0, 0}).x());
+        QCOMPARE(captionX(QStringLiteral("WHO")), Bench::part(second, "WhoText")->mapToScene({0, 0}).x());
+
+        // The buttons keep to the row's cells, clear of the list's scroll bar
+        // over the row's right padding.
+        QQuickItem *rollBack = Bench::part(second, "RollBackButton");
+        QVERIFY(rollBack->mapToScene({rollBack->width(), 0}).x()
+                <= second->mapToScene({second->width(), 0}).x() - second->property("rightPadding").toReal());
+
+        QQuickItem *version = Bench::part(second, "VersionText");
+        const QString id = m_vm->versions()->rowsAs<VersionRowViewModel>().at(2)->version();
+        QCOMPARE(version->property("text").toString(), id);
+        QCOMPARE(version->property("truncated").toBool(), who);
+        if (who)
+            QCOMPARE(CorvaneTest::hoverToolTip(m_window, version), id);
+    }
+
+    // Whatever size a window manager hands it, the window declares a smallest
+    // size that holds its content, callers and a value shown: there the version
+    // ids and the callers give way to the values.
+    void theDeclaredSizeHoldsTheContent_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theDeclaredSizeHoldsTheContent()
+    {
+        QFETCH(bool, dark);
+        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
+            dark ? Corvane::Desktop::Themes::Theme::Variant::Dark : Corvane::Desktop::Themes::Theme::Variant::Light);
+        addVersions();
+        sendCallers();
+        open();
+        QVERIFY(Bench::click(part("ShowWhoSwitch")));
+        QTRY_VERIFY(!m_vm->isLoading());
+        QTRY_COMPARE(Bench::textOf(rows().at(0), "WhoText"), QStringLiteral("ana.lopez@contoso.com"));
+        QVERIFY(Bench::click(Bench::part(rows().at(2), "EyeButton")));
+        QTRY_VERIFY(Bench::shows(rows().at(2), "ValueText"));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::cutAtDeclaredSize(m_window));
+        if (!dark) {
+            QVERIFY(CorvaneTest::pointerAway(m_window));
+            CORVANE_VERIFY_EMPTY(
+                CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window-smallest")));
+        }
     }
 
     void showAndHideAValueWithItsButton()

@@ -5,6 +5,7 @@
 #include <CorvaneKeyVault/ViewModels/RecentChangesViewModel.h>
 #include <support/Accessibility.h>
 #include <support/AuditLogs.h>
+#include <support/DeclaredSize.h>
 #include <support/Screenshots.h>
 #include <support/Wait.h>
 
@@ -82,6 +83,32 @@ private Q_SLOTS:
         m_audit.reset();
         m_vault = nullptr;
         m_bench.reset();
+        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
+            Corvane::Desktop::Themes::Theme::Variant::Default);
+    }
+
+    // Whatever size a window manager hands it, the window declares a smallest
+    // size that holds its content: there the callers give way to the names.
+    void theDeclaredSizeHoldsTheContent_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theDeclaredSizeHoldsTheContent()
+    {
+        QFETCH(bool, dark);
+        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
+            dark ? Corvane::Desktop::Themes::Theme::Variant::Dark : Corvane::Desktop::Themes::Theme::Variant::Light);
+        sendChanges();
+        open();
+        CORVANE_VERIFY_EMPTY(CorvaneTest::cutAtDeclaredSize(m_window));
+        if (!dark) {
+            QVERIFY(CorvaneTest::pointerAway(m_window));
+            CORVANE_VERIFY_EMPTY(
+                CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("recent-changes-window-smallest")));
+        }
     }
 
     void showsTheChangesNewestFirst()

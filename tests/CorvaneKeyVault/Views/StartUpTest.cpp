@@ -12,6 +12,7 @@
 #include <support/Files.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/Screenshots.h>
+#include <support/ScrollBars.h>
 #include <support/SignedInMain.h>
 
 #include <QDesktopServices>
@@ -243,9 +244,15 @@ private Q_SLOTS:
         QVERIFY(report);
         QVERIFY2(report->report().contains(said), qPrintable(report->report()));
         QCOMPARE(report->heading(), QStringLiteral("Corvane Key Vault could not start"));
+        // The report says where it stopped, as the heading does.
+        QVERIFY2(report->report().contains(QStringLiteral("\nWhere: start-up; the app could not start\n")),
+                 qPrintable(report->report()));
         QVERIFY(report->note().startsWith(QStringLiteral("Here is what stopped it. Closing this window closes the app.")));
         // Shown now, so the next start does not show it again.
         QVERIFY(!QFile::exists(CrashHandler::lastCrashFile()));
+        // The line that says why is longer than the details box: its scroll bar says so.
+        QQuickItem *details = CorvaneTest::namedItem(crash, "detailsView");
+        QTRY_VERIFY(CorvaneTest::scrollBarShows(CorvaneTest::scrollBar(details, Qt::Horizontal)));
         if (cause == QLatin1String("settings"))
             CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(crash, QStringLiteral("start-up-failed")));
 
