@@ -42,7 +42,8 @@ public:
 
     int count() const { return static_cast<int>(m_rows.size()); }
     const QList<Row> &rows() const { return m_rows; }
-    QObject *at(int index) const;
+    // Row `index`, or null; a view reads its rows' texts to fit its columns to them.
+    Q_INVOKABLE QObject *at(int index) const;
     int indexOf(const QObject *row) const;
 
     // Row `index` as T, or null when out of range or of another type.

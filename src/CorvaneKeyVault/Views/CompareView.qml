@@ -10,12 +10,105 @@ import CorvaneKeyVault
 // can be copied from one compared vault to the others.
 //
 // The matrix lines up because the header and every row share the same columns:
-// 32 for the row's tick box, 300 for the name and its tag, and an equal share of
-// the rest for each compared vault, header name k above cell k of every row.
+// 32 for the row's tick box, the SECRET column as wide as its widest name and tag
+// need (300 at most), and an equal share of the rest for each compared vault,
+// header name k above cell k of every row. A share too narrow to show a vault's
+// name whole on two lines shows fewer vaults, and a scroll bar under the rows
+// brings in the others, a whole column at a time.
 Item {
     id: root
 
     required property CompareViewModel vm
+
+    // The width of the page's right-hand part: the page less its margins and the
+    // tick column. The widths inside follow it, not what the layouts give: a Qt 6.4
+    // layout does not take up a change that its own laying out caused.
+    readonly property real sideWidth: Math.max(0, root.width - 24 - tickColumn.implicitWidth)
+    // Under the filter, the switches leave it room for what is typed.
+    readonly property bool narrowFilter: root.sideWidth < 200 + valuesSwitch.implicitWidth + showAllSwitch.implicitWidth + 2 * 16
+    // Counts the changes of the rows, for the widths that follow their names.
+    property int rowsChanged: 0
+    readonly property real secretWidth: {
+        root.rowsChanged;
+        let widest = Math.ceil(secretCaption.implicitWidth);
+        const rows = root.vm.rows;
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.at(i) as CompareRowViewModel;
+            if (!row)
+                continue;
+            const name = Math.min(Math.ceil(nameMetrics.advanceWidth(row.name)), root.nameMaximum);
+            widest = Math.max(widest, name + (row.expectedToDiffer ? Math.ceil(differsProbe.implicitWidth) : 0));
+        }
+        return Math.min(widest, 300);
+    }
+    readonly property int nameMaximum: 200
+    // The vault columns: as many as have room for their names, each an equal share.
+    readonly property int columnCount: root.vm.columns.length
+    readonly property real columnNeed: {
+        let widest = 0;
+        for (let i = 0; i < headerRepeater.count; ++i) {
+            const caption = headerRepeater.itemAt(i) as NameCaption;
+            if (caption)
+                widest = Math.max(widest, caption.wholeWidth);
+        }
+        // Room for the widest cell ("yes", "off", "#27"), and at most about 16
+        // characters a line: every vault name Azure allows (24 characters) fits.
+        return Math.min(Math.max(widest, 48), 112);
+    }
+    // The header's margins (12 each), the tick box and SECRET come first.
+    readonly property real cellsRoom: Math.max(0, root.sideWidth - 24 - 32 - root.secretWidth)
+    readonly property int shownColumns: root.columnCount === 0 ? 0
+        : Math.max(1, Math.min(root.columnCount, Math.floor(root.cellsRoom / root.columnNeed)))
+    readonly property real columnWidth: root.shownColumns > 0 ? root.cellsRoom / root.shownColumns : 0
+    readonly property int firstColumn: Math.max(0, Math.min(Math.round(columnScroller.position * root.columnCount),
+                                                            root.columnCount - root.shownColumns))
+
+    function isShown(column: int): bool {
+        return column >= root.firstColumn && column < root.firstColumn + root.shownColumns;
+    }
+
+    Connections {
+        target: root.vm.rows
+
+        function onModelReset() {
+            ++root.rowsChanged;
+        }
+        function onRowsInserted() {
+            ++root.rowsChanged;
+        }
+        function onRowsRemoved() {
+            ++root.rowsChanged;
+        }
+    }
+
+    Connections {
+        target: root.vm
+
+        function onColumnsChanged() {
+            columnScroller.position = 0;
+        }
+    }
+
+    // The font of a row's name, and its tag, measured for the SECRET column.
+    Label {
+        id: nameProbe
+
+        visible: false
+    }
+
+    FontMetrics {
+        id: nameMetrics
+
+        font: nameProbe.font
+    }
+
+    Tag {
+        id: differsProbe
+
+        visible: false
+        text: "expected to differ"
+        kind: "differs"
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -23,13 +116,15 @@ Item {
         spacing: 0
 
         VaultTickColumn {
+            id: tickColumn
+
             choices: root.vm.choices
             command: root.vm.compareCommand
             actionText: "Compare"
             actionName: "compareButton"
         }
 
-        ColumnLayout {
+        ScrollingColumn {
             spacing: 0
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -41,8 +136,12 @@ Item {
                 // A layout inside a layout fills its height unless told not to.
                 Layout.fillHeight: false
 
-                RowLayout {
-                    spacing: 16
+                // The filter and the two switches; in a narrow page the switches
+                // go under the filter.
+                GridLayout {
+                    columns: root.narrowFilter ? 2 : 3
+                    columnSpacing: 16
+                    rowSpacing: 8
                     Layout.fillWidth: true
 
                     TextField {
@@ -51,10 +150,13 @@ Item {
                         placeholderText: "Filter secrets"
                         onTextEdited: root.vm.filter = text
                         Layout.fillWidth: true
+                        Layout.columnSpan: root.narrowFilter ? 2 : 1
                         Accessible.name: "Filter secrets"
                     }
 
                     Switch {
+                        id: valuesSwitch
+
                         objectName: "compareValuesSwitch"
                         text: "Compare values"
                         checked: root.vm.compareValues
@@ -66,7 +168,11 @@ Item {
                     }
 
                     Switch {
+                        id: showAllSwitch
+
                         objectName: "showAllSwitch"
+                        // Under the filter, the switches' columns span the filter's width.
+                        Layout.fillWidth: root.narrowFilter
                         text: "Show all"
                         checked: root.vm.showAll
                         onToggled: root.vm.showAll = checked
@@ -106,22 +212,32 @@ Item {
                         anchors.right: parent.right
                         spacing: 6
 
-                        RowLayout {
+                        // The count, the source, and the two actions, on as many
+                        // lines as the page's width needs.
+                        Flow {
+                            id: tickedActions
+
                             spacing: 10
+                            Layout.fillWidth: true
 
                             Label {
                                 objectName: "tickedCount"
+                                height: sourceBox.height
                                 text: root.vm.tickedCount + " ticked. Copy from"
                                 textFormat: Text.PlainText
-                                Layout.alignment: Qt.AlignVCenter
+                                verticalAlignment: Text.AlignVCenter
                             }
 
                             ComboBox {
+                                id: sourceBox
+
                                 objectName: "sourceBox"
+                                // Wide enough for the longest vault name, 200 at least.
+                                width: Math.min(tickedActions.width, Math.max(200, implicitWidth))
+                                implicitContentWidthPolicy: ComboBox.WidestText
                                 model: root.vm.columns
                                 currentIndex: root.vm.sourceIndex
                                 onActivated: index => root.vm.sourceIndex = index
-                                Layout.minimumWidth: 200
                                 Accessible.name: "Copy from"
                             }
 
@@ -134,12 +250,19 @@ Item {
                                 Accessible.onPressAction: clicked()
                             }
 
-                            LinkButton {
-                                objectName: "clearTicksButton"
-                                text: "Clear"
-                                enabled: root.vm.clearTicksCommand.canExecute
-                                onClicked: root.vm.clearTicksCommand.execute()
-                                Layout.alignment: Qt.AlignVCenter
+                            Item {
+                                width: clearTicks.width
+                                height: sourceBox.height
+
+                                LinkButton {
+                                    id: clearTicks
+
+                                    objectName: "clearTicksButton"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "Clear"
+                                    enabled: root.vm.clearTicksCommand.canExecute
+                                    onClicked: root.vm.clearTicksCommand.execute()
+                                }
                             }
                         }
 
@@ -168,9 +291,14 @@ Item {
                 }
 
                 ColumnCaption {
+                    id: secretCaption
+
                     objectName: "secretCaption"
                     text: "SECRET"
-                    Layout.preferredWidth: 300
+                    Layout.preferredWidth: root.secretWidth
+                    Layout.minimumWidth: root.secretWidth
+                    Layout.maximumWidth: root.secretWidth
+                    Layout.alignment: Qt.AlignBottom
                 }
 
                 Item {
@@ -178,6 +306,7 @@ Item {
 
                     implicitHeight: headerRow.implicitHeight
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignBottom
 
                     Row {
                         id: headerRow
@@ -187,23 +316,16 @@ Item {
 
                             model: root.vm.columns
 
-                            ColumnCaption {
-                                id: headerCell
-
+                            NameCaption {
                                 required property string modelData
+                                required property int index
 
                                 objectName: "columnCaption"
-                                width: headerCells.width / headerRepeater.count
+                                visible: root.isShown(index)
+                                // Names on one line stand level with the second line of others.
+                                anchors.bottom: parent?.bottom
+                                width: root.columnWidth
                                 text: modelData
-                                horizontalAlignment: Text.AlignHCenter
-                                elide: Text.ElideRight
-                                ToolTip.text: modelData
-                                ToolTip.visible: headerHover.hovered && truncated
-                                ToolTip.delay: 500
-
-                                HoverHandler {
-                                    id: headerHover
-                                }
                             }
                         }
                     }
@@ -218,6 +340,8 @@ Item {
                 model: root.vm.rows
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // Two rows at least: a shorter window scrolls the page.
+                Layout.minimumHeight: 90
 
                 delegate: RowFrame {
                     id: row
@@ -250,14 +374,15 @@ Item {
 
                         RowLayout {
                             spacing: 0
-                            Layout.preferredWidth: 300
-                            Layout.maximumWidth: 300
+                            Layout.preferredWidth: root.secretWidth
+                            Layout.minimumWidth: root.secretWidth
+                            Layout.maximumWidth: root.secretWidth
                             Layout.alignment: Qt.AlignVCenter
 
                             CutLabel {
                                 objectName: "rowName"
                                 text: row.item.name
-                                Layout.maximumWidth: 200
+                                Layout.maximumWidth: root.nameMaximum
                             }
 
                             Tag {
@@ -290,8 +415,6 @@ Item {
                                 id: cellRow
 
                                 Repeater {
-                                    id: cellRepeater
-
                                     model: row.item.cells
 
                                     CutLabel {
@@ -302,7 +425,8 @@ Item {
                                         required property int index
 
                                         objectName: "compareCell"
-                                        width: cellArea.width / cellRepeater.count
+                                        visible: root.isShown(index)
+                                        width: root.columnWidth
                                         text: modelData.text
                                         horizontalAlignment: Text.AlignHCenter
                                         font.weight: Font.DemiBold
@@ -315,6 +439,25 @@ Item {
                         }
                     }
                 }
+            }
+
+            ScrollBar {
+                id: columnScroller
+
+                objectName: "columnScroller"
+                visible: root.shownColumns < root.columnCount
+                orientation: Qt.Horizontal
+                policy: ScrollBar.AlwaysOn
+                size: root.columnCount > 0 ? root.shownColumns / root.columnCount : 1
+                stepSize: root.columnCount > 0 ? 1 / root.columnCount : 1
+                snapMode: ScrollBar.SnapAlways
+                // A wider page shows more columns: the bar keeps within its track.
+                onSizeChanged: position = Math.max(0, Math.min(position, 1 - size))
+                Layout.fillWidth: true
+                // Under the vault columns, the part of the matrix it moves.
+                Layout.leftMargin: 12 + 32 + root.secretWidth
+                Layout.rightMargin: 12
+                Accessible.name: "Compared vaults"
             }
 
             ColumnLayout {

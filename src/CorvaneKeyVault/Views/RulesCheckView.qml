@@ -9,10 +9,88 @@ import CorvaneKeyVault
 // The "Rules check" tab: tick vaults on the left and check them against the
 // rules file of the settings. One row per broken rule, then one per value that
 // could not be checked (muted), each with Open to show the secret in the editor.
+//
+// The header and every row share their columns' widths, so each caption stands
+// over its cells. VAULT and SECRET are as wide as their longest names (220 and 260
+// at most) and PROBLEM takes the rest. Where that leaves PROBLEM too little for
+// its longest message on about three lines, VAULT and SECRET give way first,
+// SECRET before VAULT (a vault's name is short and tells the rows apart), down to
+// a fifth of the room each: a name they cut shows whole in its tool tip.
 Item {
     id: root
 
     required property RulesCheckViewModel vm
+
+    // Counts the changes of the rows, for the widths that follow their texts.
+    property int problemsChanged: 0
+    // What the texts of every row need on one line, each column's caption included.
+    readonly property var needs: {
+        root.problemsChanged;
+        const widest = {
+            vault: vaultCaption.implicitWidth,
+            secret: secretCaption.implicitWidth,
+            problem: problemCaption.implicitWidth
+        };
+        const problems = root.vm.problems;
+        for (let i = 0; i < problems.count; ++i) {
+            const problem = problems.at(i) as RuleProblemViewModel;
+            if (!problem)
+                continue;
+            widest.vault = Math.max(widest.vault, cellMetrics.advanceWidth(problem.vaultName));
+            widest.secret = Math.max(widest.secret, cellMetrics.advanceWidth(problem.secretName));
+            widest.problem = Math.max(widest.problem, cellMetrics.advanceWidth(problem.message));
+        }
+        return {
+            vault: Math.ceil(widest.vault),
+            secret: Math.ceil(widest.secret),
+            problem: Math.ceil(widest.problem)
+        };
+    }
+    readonly property int columnSpacing: 12
+    readonly property int buttonWidth: 80
+    readonly property var widths: {
+        // The page less its margins and the tick column, less the header's margins
+        // (12 each): the widths follow the page, not what the layouts give, as a Qt
+        // 6.4 layout does not take up a change that its own laying out caused.
+        const side = root.width - 24 - tickColumn.implicitWidth;
+        const room = Math.max(0, side - 24 - root.buttonWidth - 3 * root.columnSpacing);
+        const vault = Math.min(root.needs.vault, 220);
+        const secret = Math.min(root.needs.secret, 260);
+        const problem = Math.min(root.needs.problem, Math.max(root.needs.problem / 2.75, room / 3));
+        if (vault + secret + problem <= room)
+            return {vault: vault, secret: secret};
+        const least = Math.min(96, room / 5);
+        const kept = Math.max(room - problem, Math.min(vault, least) + Math.min(secret, least));
+        const givenSecret = Math.max(Math.min(secret, least), kept - vault);
+        return {vault: Math.floor(kept - givenSecret), secret: Math.floor(givenSecret)};
+    }
+
+    Connections {
+        target: root.vm.problems
+
+        function onModelReset() {
+            ++root.problemsChanged;
+        }
+        function onRowsInserted() {
+            ++root.problemsChanged;
+        }
+        function onRowsRemoved() {
+            ++root.problemsChanged;
+        }
+    }
+
+    // The font of the rows' texts, measured for the columns' widths.
+    Label {
+        id: cellProbe
+
+        visible: false
+    }
+
+    FontMetrics {
+        id: cellMetrics
+
+        font: cellProbe.font
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -20,13 +98,15 @@ Item {
         spacing: 0
 
         VaultTickColumn {
+            id: tickColumn
+
             choices: root.vm.choices
             command: root.vm.checkCommand
             actionText: "Check"
             actionName: "checkButton"
         }
 
-        ColumnLayout {
+        ScrollingColumn {
             spacing: 0
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -94,7 +174,7 @@ Item {
             }
 
             RowLayout {
-                spacing: 12
+                spacing: root.columnSpacing
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
@@ -102,23 +182,35 @@ Item {
                 Layout.fillHeight: false
 
                 ColumnCaption {
+                    id: vaultCaption
+
                     objectName: "vaultCaption"
                     text: "VAULT"
-                    Layout.preferredWidth: 220
+                    Layout.preferredWidth: root.widths.vault
+                    Layout.minimumWidth: root.widths.vault
+                    Layout.maximumWidth: root.widths.vault
                 }
 
                 ColumnCaption {
+                    id: secretCaption
+
+                    objectName: "secretCaption"
                     text: "SECRET"
-                    Layout.preferredWidth: 260
+                    Layout.preferredWidth: root.widths.secret
+                    Layout.minimumWidth: root.widths.secret
+                    Layout.maximumWidth: root.widths.secret
                 }
 
                 ColumnCaption {
+                    id: problemCaption
+
+                    objectName: "problemCaption"
                     text: "PROBLEM"
                     Layout.fillWidth: true
                 }
 
                 Item {
-                    Layout.preferredWidth: 80
+                    Layout.preferredWidth: root.buttonWidth
                 }
             }
 
@@ -130,6 +222,8 @@ Item {
                 model: root.vm.problems
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // Two rows at least: a shorter window scrolls the page.
+                Layout.minimumHeight: 90
 
                 delegate: RowFrame {
                     id: row
@@ -142,20 +236,26 @@ Item {
                     RowLayout {
                         anchors.left: parent.left
                         anchors.right: parent.right
-                        spacing: 12
+                        spacing: root.columnSpacing
 
                         CutLabel {
                             objectName: "problemVault"
                             text: row.item.vaultName
-                            toolTipText: ""
-                            Layout.preferredWidth: 220
+                            // A name cut at the column's own width goes without; one
+                            // cut because the column gave way shows whole.
+                            toolTipText: root.widths.vault < 220 ? text : ""
+                            Layout.preferredWidth: root.widths.vault
+                            Layout.minimumWidth: root.widths.vault
+                            Layout.maximumWidth: root.widths.vault
                             Layout.alignment: Qt.AlignVCenter
                         }
 
                         CutLabel {
                             objectName: "problemSecret"
                             text: row.item.secretName
-                            Layout.preferredWidth: 260
+                            Layout.preferredWidth: root.widths.secret
+                            Layout.minimumWidth: root.widths.secret
+                            Layout.maximumWidth: root.widths.secret
                             Layout.alignment: Qt.AlignVCenter
                         }
 
@@ -172,7 +272,7 @@ Item {
 
                         Item {
                             implicitHeight: openButton.implicitHeight
-                            Layout.preferredWidth: 80
+                            Layout.preferredWidth: root.buttonWidth
                             Layout.alignment: Qt.AlignVCenter
 
                             SmallButton {

@@ -1,3 +1,4 @@
+#include "MainTabPage.h"
 #include "TickColumnPage.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
@@ -11,6 +12,9 @@
 #include <QAccessible>
 #include <QColor>
 #include <QFont>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace CorvaneTest;
 using namespace Qt::StringLiterals;
@@ -354,9 +358,10 @@ private Q_SLOTS:
         QTRY_COMPARE(tab.shownRows(), QStringList{u"one: A -"_s});
     }
 
-    // Many vaults with long names: each header name is cut to its share and read
-    // whole in its tool tip, a long secret name likewise, and a cell cut in a
-    // narrow window names its vault in its tool tip.
+    // Many vaults with long names: as many columns show as have room for each
+    // name whole on two lines, and the scroll bar under the rows brings in the
+    // others; a long secret name is cut at 200 and read whole in its tool tip; a
+    // narrower window shows fewer columns, and no cell is cut.
     void manyVaultsStayReadable()
     {
         ComparePage tab;
@@ -376,13 +381,26 @@ private Q_SLOTS:
         QVERIFY(press(window, visibleItem(window, u"showAllSwitch"_s)));
         QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
         QTRY_VERIFY(tab.idle());
-        QCOMPARE(tab.headerNames(), names);
+        settle(window);
+        const QStringList shown = tab.headerNames();
+        QVERIFY(shown.size() > 1 && shown.size() < names.size());
+        QCOMPARE(shown, names.mid(0, shown.size()));
+        for (QQuickItem *caption : visibleItems(window, u"columnCaption"_s)) {
+            QVERIFY(!caption->property("truncated").toBool());
+            QCOMPARE(drawnText(caption).remove(u'\n'), textOf(caption));
+        }
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-many-vaults"_s));
 
-        QQuickItem *caption = visibleItems(window, u"columnCaption"_s).at(3);
-        QVERIFY(caption->property("truncated").toBool());
-        QCOMPARE(hoverToolTip(window, caption), std::optional<QString>(u"kv-contoso-payments-prod"_s));
+        dragToEnd(window, visibleItem(window, u"columnScroller"_s));
+        QTRY_COMPARE(tab.headerNames(), names.mid(names.size() - shown.size()));
+        const auto captions = visibleItems(window, u"columnCaption"_s);
+        for (QQuickItem *row : visibleItems(window, u"compareRow"_s)) {
+            const auto cells = tab.cells(row);
+            QCOMPARE(cells.size(), captions.size());
+            for (int k = 0; k < cells.size(); ++k)
+                CORVANE_VERIFY_EMPTY(offItsColumn(captions[k], cells[k]));
+        }
 
         QQuickItem *longName = partOf(tab.row(u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s), u"rowName"_s);
         QVERIFY(longName->property("truncated").toBool());
@@ -390,10 +408,171 @@ private Q_SLOTS:
         QCOMPARE(hoverToolTip(window, longName), std::optional<QString>(u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s));
 
         window->resize(780, 640);
-        QTRY_VERIFY(tab.cells(tab.row(u"Storage-Key"_s)).at(0)->property("truncated").toBool());
-        QQuickItem *cell = tab.cells(tab.row(u"Storage-Key"_s)).at(2);
-        QCOMPARE(textOf(cell), u"-"_s);
-        QCOMPARE(hoverToolTip(window, tab.cells(tab.row(u"Storage-Key"_s)).at(1)), std::optional<QString>(u"kv-contoso-payments-test: yes"_s));
+        QTRY_VERIFY(tab.headerNames().size() < shown.size());
+        settle(window);
+        for (QQuickItem *row : visibleItems(window, u"compareRow"_s))
+            for (QQuickItem *cell : tab.cells(row))
+                QVERIFY(!cell->property("truncated").toBool());
+    }
+
+    // Names of one family too long for two lines of their columns keep their
+    // start and their end, which tells them apart, and read whole in a tool tip
+    // and to a screen reader.
+    void anOverlongNameIsCutInTheMiddle()
+    {
+        ComparePage tab;
+        QStringList names;
+        for (const char *stage : {"development", "integration", "testing", "staging", "preproduction", "production",
+                                  "recovery", "sandbox"}) {
+            names.append(u"kv-contoso-payments-gateway-westeurope-"_s + QLatin1String(stage));
+            tab.hub.addVault(names.last()).setSecret(u"Storage-Key"_s, u"k"_s);
+        }
+        QVERIFY(tab.open(*m_pages.engine));
+        QQuickWindow *window = tab.window.get();
+        QVERIFY(tickVaults(window, names));
+        QVERIFY(press(window, visibleItem(window, u"showAllSwitch"_s)));
+        QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        settle(window);
+
+        const auto captions = visibleItems(window, u"columnCaption"_s);
+        QVERIFY(!captions.isEmpty());
+        QStringList drawn;
+        for (QQuickItem *caption : captions) {
+            drawn.append(drawnText(caption));
+            QVERIFY2(caption->property("truncated").toBool(), qPrintable(drawn.last()));
+            QVERIFY(drawn.last().contains(u'…'));
+            const QStringList lines = drawn.last().split(u'\n');
+            QCOMPARE(lines.size(), 2);
+            QVERIFY(textOf(caption).startsWith(lines[0]));
+            QVERIFY(textOf(caption).endsWith(QString(lines[1]).remove(u'…')));
+        }
+        QCOMPARE(QSet<QString>(drawn.cbegin(), drawn.cend()).size(), drawn.size());
+        QVERIFY(pointerAway(window));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-overlong-names"_s));
+
+        QQuickItem *caption = captions.at(1);
+        QCOMPARE(hoverToolTip(window, caption), std::optional<QString>(textOf(caption)));
+        QVERIFY(pointerAway(window));
+        QQuickItem *drawing = caption->childItems().isEmpty() ? caption : caption->childItems().first();
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(drawing);
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), textOf(caption));
+    }
+
+    void eightVaultsOfOneFamilyStayApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dock");
+        QTest::newRow("smallest") << QSize(720, 420) << false;
+        QTest::newRow("default") << QSize(1280, 780) << false;
+        QTest::newRow("assistant") << QSize(1280, 780) << true;
+    }
+
+    // Eight vaults whose names share their start, compared on the main window's
+    // tab: each header shows its whole name, on two lines where one is too
+    // short, so no two read alike; each caption stands over its cells; the
+    // SECRET column is only as wide as its longest name needs; columns without
+    // room wait behind a scroll bar; nothing the user needs runs past the page.
+    void eightVaultsOfOneFamilyStayApart()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dock);
+        MainTabPage page;
+        QStringList names;
+        for (const char *stage : {"dev", "test", "qa", "uat", "stage", "perf", "demo", "prod"}) {
+            names.append(u"kv-contoso-app-"_s + QLatin1String(stage));
+            auto &vault = page.hub.addVault(names.last());
+            vault.setSecret(u"ConnectionStrings--Main"_s, u"x"_s);
+            vault.setSecret(u"Api--Key"_s, names.last());
+            if (names.size() % 3 != 0)
+                vault.setSecret(u"Storage-Key"_s, u"k"_s);
+        }
+        const QString rules = page.hub.folder.filePath(u"corvane.json"_s);
+        writeFile(rules, "{\"vault\": {\"secrets\": {\"Api--Key\": {\"differs\": true}}}}");
+        DesktopSettings settings;
+        settings.rulesFile = rules;
+        page.hub.settings.save(settings);
+        QVERIFY(page.open(*m_pages.engine, "CompareTab"));
+        QQuickWindow *window = page.window.get();
+        CompareViewModel *vm = page.main->compare();
+        QTRY_COMPARE(visibleItems(window, u"vaultChoice"_s).size(), names.size());
+        QVERIFY(tickVaults(window, names));
+        QVERIFY(press(window, visibleItem(window, u"showAllSwitch"_s)));
+        QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
+        QTRY_VERIFY(!vm->isBusy() && !vm->compareCommand()->isRunning());
+        QTRY_COMPARE(visibleItems(window, u"compareRow"_s).size(), 3);
+        QVERIFY(press(window, partOf(visibleItems(window, u"compareRow"_s).first(), u"rowTick"_s)));
+        QVERIFY(visibleItem(window, u"tickedCard"_s));
+
+        QVERIFY(page.resize(size, dock));
+        for (const QString &control : {u"compareButton"_s, u"compareFilter"_s, u"compareValuesSwitch"_s,
+                                       u"showAllSwitch"_s, u"tickedCount"_s, u"sourceBox"_s, u"syncButton"_s,
+                                       u"clearTicksButton"_s}) {
+            QQuickItem *item = visibleItem(window, control);
+            QVERIFY2(item, qPrintable(control));
+            CORVANE_VERIFY_EMPTY(outsideThePage(page, item));
+        }
+        // The filter box keeps room for what is typed: the switches go under it.
+        QVERIFY(visibleItem(window, u"compareFilter"_s)->width() >= 200);
+        // A window too short for the card, the header and two rows scrolls the page.
+        QQuickItem *list = visibleItem(window, u"compareRows"_s);
+        if (!outsideThePage(page, list).isEmpty()) {
+            QVERIFY(visibleItem(window, u"pageScroller"_s));
+            QVERIFY(pointerAway(window));
+            CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-eight-vaults-%1-top"_s.arg(QLatin1String(QTest::currentDataTag()))));
+            dragToEnd(window, visibleItem(window, u"pageScroller"_s));
+        }
+        CORVANE_VERIFY_EMPTY(outsideThePage(page, list));
+        QVERIFY(list->height() >= 2 * visibleItems(window, u"compareRow"_s).first()->height());
+        CORVANE_VERIFY_EMPTY(outsideThePage(page, visibleItem(window, u"secretCaption"_s)));
+        QVERIFY(pointerAway(window));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-eight-vaults-"_s + QLatin1String(QTest::currentDataTag())));
+
+        const auto checkColumns = [&] {
+            const auto captions = visibleItems(window, u"columnCaption"_s);
+            QVERIFY(!captions.isEmpty());
+            QStringList shown;
+            for (QQuickItem *caption : captions) {
+                shown.append(drawnText(caption));
+                CORVANE_VERIFY_EMPTY(outsideThePage(page, caption));
+                QVERIFY2(names.contains(QString(shown.last()).remove(u'\n')),
+                         qPrintable(u"\"%1\" is not a whole name"_s.arg(shown.last())));
+            }
+            QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()).size(), shown.size());
+            QQuickItem *secretCaption = visibleItem(window, u"secretCaption"_s);
+            qreal longest = 0;
+            for (QQuickItem *row : visibleItems(window, u"compareRow"_s)) {
+                const auto cells = ComparePage::cells(row);
+                QCOMPARE(cells.size(), captions.size());
+                for (int k = 0; k < cells.size(); ++k) {
+                    CORVANE_VERIFY_EMPTY(offItsColumn(captions[k], cells[k]));
+                    QVERIFY(!cells[k]->property("truncated").toBool());
+                }
+                QQuickItem *name = partOf(row, u"rowName"_s);
+                CORVANE_VERIFY_EMPTY(offItsColumn(secretCaption, name, false));
+                QVERIFY(!name->property("truncated").toBool());
+                QQuickItem *tag = partOf(row, u"differsTag"_s);
+                longest = std::max(longest, name->implicitWidth() + (tag ? tag->implicitWidth() : 0));
+            }
+            QVERIFY2(secretCaption->width() <= std::ceil(longest) + 1,
+                     qPrintable(u"SECRET is %1 wide for names that need %2"_s.arg(secretCaption->width()).arg(longest)));
+        };
+        checkColumns();
+        if (QTest::currentTestFailed())
+            return;
+
+        if (visibleItems(window, u"columnCaption"_s).size() == names.size()) {
+            QVERIFY(!visibleItem(window, u"columnScroller"_s));
+            return;
+        }
+        // The bar dragged to its end brings the last vaults into view.
+        QQuickItem *scroller = visibleItem(window, u"columnScroller"_s);
+        QVERIFY(scroller);
+        CORVANE_VERIFY_EMPTY(outsideThePage(page, scroller));
+        dragToEnd(window, scroller);
+        QTRY_COMPARE(textOf(visibleItems(window, u"columnCaption"_s).last()), vm->columns().last());
+        checkColumns();
     }
 
 private:

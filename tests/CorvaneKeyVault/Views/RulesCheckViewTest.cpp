@@ -1,3 +1,4 @@
+#include "MainTabPage.h"
 #include "TickColumnPage.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
@@ -172,9 +173,10 @@ private Q_SLOTS:
         QCOMPARE(tab.opened[0].filter, u"Url"_s);
     }
 
-    // A long vault name is cut without a tool tip, a long secret name is cut and
-    // read whole in its tool tip, and a long message wraps: its row grows and the
-    // other cells stay centred.
+    // A long vault name cut at its column's own width goes without a tool tip, and
+    // one cut because the column gave way to the message shows whole in it; a long
+    // secret name is cut and read whole in its tool tip, and a long message wraps:
+    // its row grows and the other cells stay centred.
     void longCellsAreCutOrWrapped()
     {
         RulesPage tab;
@@ -212,12 +214,17 @@ private Q_SLOTS:
         settle(window);
         QCOMPARE(message->height(), message->implicitHeight());
         QCOMPARE(row->height(), message->implicitHeight() + 13); // 6 above, 7 below
+        QCOMPARE(vaultText->width(), 220);
+        QVERIFY(vaultText->property("truncated").toBool());
+        QCOMPARE(hoverToolTip(window, vaultText), std::nullopt);
+        QVERIFY(pointerAway(window));
         window->resize(1100, 640);
         QTRY_COMPARE(message->property("lineCount").toInt(), lines);
 
         QCOMPARE(hoverToolTip(window, secretText), std::optional<QString>(secretName));
         QVERIFY(pointerAway(window));
-        QCOMPARE(hoverToolTip(window, vaultText), std::nullopt);
+        QVERIFY(vaultText->width() < 220);
+        QCOMPARE(hoverToolTip(window, vaultText), std::optional<QString>(vaultName));
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-long"_s));
     }
@@ -253,6 +260,79 @@ private Q_SLOTS:
         QVERIFY(!visibleItem(window, u"Note"_s));
         QTRY_COMPARE(tab.shownRows(), QStringList{u"kv-a/Mode: Mode must be one of: On."_s});
         QVERIFY(visibleItem(window, u"checkButton"_s)->isEnabled());
+    }
+
+    void theProblemTakesTheRoomLeft_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dock");
+        QTest::newRow("smallest") << QSize(720, 420) << false;
+        QTest::newRow("default") << QSize(1280, 780) << false;
+        QTest::newRow("assistant") << QSize(1280, 780) << true;
+    }
+
+    // A long pattern rule broken in two vaults, on the main window's tab: PROBLEM
+    // takes the room the other columns leave, VAULT and SECRET giving way first
+    // (a name they cut shows whole in its tool tip), so at the window's default
+    // size the message takes three lines at most; each caption stands over its
+    // cells, and every row's Open button is inside the page.
+    void theProblemTakesTheRoomLeft()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dock);
+        MainTabPage page;
+        const QString secretName = u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s;
+        for (const QString &name : {u"kv-contoso-app-dev"_s, u"kv-contoso-app-prod"_s}) {
+            auto &vault = page.hub.addVault(name);
+            vault.setSecret(secretName, u"Server=db"_s);
+            vault.setSecret(u"Mode"_s, u"bad"_s);
+        }
+        const QString path = page.hub.folder.filePath(u"corvane.json"_s);
+        writeFile(path, QByteArray("{'vault': {'secrets': {'Conn*': {'pattern': '^(Server|Data Source)=[a-z0-9-]+\\\\.database"
+                                   "\\\\.windows\\\\.net;(Database|Initial Catalog)=[A-Za-z]+;(User ID|Uid)=[a-z]+;Encrypt=True$'},"
+                                   " 'Mode': {'allowed': ['On', 'Off']}}}}")
+                            .replace('\'', '"'));
+        DesktopSettings settings;
+        settings.rulesFile = path;
+        page.hub.settings.save(settings);
+        QVERIFY(page.open(*m_pages.engine, "RulesCheckTab"));
+        QQuickWindow *window = page.window.get();
+        RulesCheckViewModel *vm = page.main->rulesCheck();
+        QVERIFY(tickVaults(window, {u"kv-contoso-app-dev"_s, u"kv-contoso-app-prod"_s}));
+        QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
+        QTRY_VERIFY(!vm->isChecking() && !vm->checkCommand()->isRunning());
+        QTRY_COMPARE(visibleItems(window, u"problemRow"_s).size(), 4);
+
+        QVERIFY(page.resize(size, dock));
+        QVERIFY(pointerAway(window));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-long-"_s + QLatin1String(QTest::currentDataTag())));
+
+        QQuickItem *vaultCaption = visibleItem(window, u"vaultCaption"_s);
+        QQuickItem *secretCaption = visibleItem(window, u"secretCaption"_s);
+        QQuickItem *problemCaption = visibleItem(window, u"problemCaption"_s);
+        QVERIFY(vaultCaption && secretCaption && problemCaption);
+        for (QQuickItem *caption : {vaultCaption, secretCaption, problemCaption})
+            CORVANE_VERIFY_EMPTY(outsideThePage(page, caption));
+        CORVANE_VERIFY_EMPTY(outsideThePage(page, visibleItem(window, u"checkButton"_s)));
+        for (QQuickItem *row : visibleItems(window, u"problemRow"_s)) {
+            QQuickItem *message = partOf(row, u"problemMessage"_s);
+            CORVANE_VERIFY_EMPTY(offItsColumn(vaultCaption, partOf(row, u"problemVault"_s)));
+            CORVANE_VERIFY_EMPTY(offItsColumn(secretCaption, partOf(row, u"problemSecret"_s)));
+            CORVANE_VERIFY_EMPTY(offItsColumn(problemCaption, message));
+            QVERIFY(message->width() >= vaultCaption->width() && message->width() >= secretCaption->width());
+            QVERIFY2(message->property("lineCount").toInt() <= 3 || QTest::currentDataTag() != "default"_L1,
+                     qPrintable(u"%1 lines in %2"_s.arg(message->property("lineCount").toInt()).arg(message->width())));
+            CORVANE_VERIFY_EMPTY(outsideThePage(page, partOf(row, u"openButton"_s), true));
+        }
+        // A name cut by a column that gave way shows whole in its tool tip.
+        QQuickItem *row = rowShowing(window, u"problemRow"_s, u"problemSecret"_s, secretName);
+        for (const QString &part : {u"problemVault"_s, u"problemSecret"_s}) {
+            QQuickItem *text = partOf(row, part);
+            if (!text->property("truncated").toBool())
+                continue;
+            QCOMPARE(hoverToolTip(window, text), std::optional<QString>(textOf(text)));
+            QVERIFY(pointerAway(window));
+        }
     }
 
 private:
