@@ -92,6 +92,40 @@ Item {
         }
     }
 
+    Component {
+        id: valueTextComponent
+
+        ValueText {
+            width: 300
+            text: "Server=sql;Password=two"
+        }
+    }
+
+    Component {
+        id: selectableMutedComponent
+
+        SelectableMuted {
+            width: 300
+            text: "https://kv-contoso-prod.vault.azure.net/"
+        }
+    }
+
+    FontMetrics {
+        id: valueFont
+
+        font.family: Theme.valueFontFamily
+    }
+
+    Label {
+        id: plainText
+    }
+
+    FontMetrics {
+        id: plainFont
+
+        font: plainText.font
+    }
+
     TestCase {
         name: "Styles"
         when: windowShown
@@ -191,6 +225,33 @@ Item {
             Theme.requestedVariant = Theme.Dark;
             verify(Qt.colorEqual(tag.background.color, "#33ffffff"), tag.background.color);
             verify(Qt.colorEqual(tag.contentItem.color, "#ffffff"), tag.contentItem.color);
+        }
+    
+        // A selectable text is as tall as its line and draws it inside its own
+        // box, so a layout puts it on the line of the texts beside it.
+        function test_aSelectableTextHoldsItsLine_data() {
+            return [
+                { tag: "value", component: valueTextComponent, metrics: valueFont },
+                { tag: "muted", component: selectableMutedComponent, metrics: plainFont }
+            ];
+        }
+
+        function test_aSelectableTextHoldsItsLine(data) {
+            const text = createTemporaryObject(data.component, root);
+            verify(text.height >= data.metrics.height, `${text.height} < ${data.metrics.height}`);
+            const line = text.positionToRectangle(0);
+            verify(line.y >= 0, `the line starts at ${line.y}`);
+            verify(line.y + line.height <= text.height, `the line ends at ${line.y + line.height} of ${text.height}`);
+        }
+
+        function test_aFocusedValueKeepsThePagesColour() {
+            const text = createTemporaryObject(valueTextComponent, root);
+            for (const variant of [Theme.Light, Theme.Dark]) {
+                Theme.requestedVariant = variant;
+                text.forceActiveFocus();
+                verify(text.activeFocus);
+                verify(Qt.colorEqual(text.color, Theme.foregroundColor), `${text.color} on ${Theme.backgroundColor}`);
+            }
         }
     }
 }
