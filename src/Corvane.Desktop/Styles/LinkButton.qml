@@ -9,6 +9,9 @@ Button {
 
     flat: true
     padding: 0
+    // The style derives the top and bottom from `padding` less 4: set too, or
+    // the text is drawn above the box and off the line of the texts beside it.
+    verticalPadding: 0
     background: null
     contentItem: Label {
         text: control.text

@@ -110,6 +110,14 @@ Item {
         }
     }
 
+    Component {
+        id: linkComponent
+
+        LinkButton {
+            text: "Replace without reading"
+        }
+    }
+
     FontMetrics {
         id: valueFont
 
@@ -242,6 +250,13 @@ Item {
             const line = text.positionToRectangle(0);
             verify(line.y >= 0, `the line starts at ${line.y}`);
             verify(line.y + line.height <= text.height, `the line ends at ${line.y + line.height} of ${text.height}`);
+        }
+
+        function test_aLinkDrawsItsTextInsideItsBox() {
+            const link = createTemporaryObject(linkComponent, root);
+            verify(link.contentItem.y >= 0, `the text starts at ${link.contentItem.y}`);
+            verify(link.height >= plainFont.height, `${link.height} < ${plainFont.height}`);
+            compare(link.baselineOffset, plainText.baselineOffset);
         }
 
         function test_aFocusedValueKeepsThePagesColour() {
