@@ -16,6 +16,8 @@ Button {
     contentItem: Label {
         text: control.text
         textFormat: Text.PlainText
+        // Given less than its width, the link goes on over more lines.
+        wrapMode: Text.Wrap
         color: control.Universal.accent
         font.underline: control.hovered || control.visualFocus
     }

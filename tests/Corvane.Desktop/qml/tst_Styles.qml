@@ -259,6 +259,14 @@ Item {
             compare(link.baselineOffset, plainText.baselineOffset);
         }
 
+        // Narrower than its text, a link goes on over more lines and grows to hold them.
+        function test_aNarrowLinkWraps() {
+            const link = createTemporaryObject(linkComponent, root, { width: 80 });
+            verify(link.contentItem.lineCount > 1, link.contentItem.lineCount);
+            verify(link.contentItem.contentWidth <= 80, link.contentItem.contentWidth);
+            verify(link.height >= link.contentItem.contentHeight, `${link.height} < ${link.contentItem.contentHeight}`);
+        }
+
         function test_aFocusedValueKeepsThePagesColour() {
             const text = createTemporaryObject(valueTextComponent, root);
             for (const variant of [Theme.Light, Theme.Dark]) {
