@@ -10,165 +10,196 @@ import CorvaneKeyVault
 // wrong, the search under way, the vaults and a count line), and the open
 // vault's editor on the right. The selection is written back only from the
 // user's own clicks and arrow keys, never from the list's index.
+//
+// Where the tab is narrow (beside the assistant, in a small window), the open
+// vault keeps the least width its page shows whole, and the list gives way
+// from 300 to 200; narrower still, the pane scrolls sideways.
 Item {
     id: root
 
     required property MainViewModel vm
 
-    RowLayout {
+    // The open vault's least width, with its margins; none while no vault is open.
+    readonly property real editorMinimum: vm.hasEditor && editorLoader.item
+                                          ? (editorLoader.item as VaultEditorView).minimumWidth + 24 : 0
+    readonly property real listWidth: Math.max(200, Math.min(300, width - 1 - editorMinimum))
+
+    Flickable {
+        id: scroller
+
+        objectName: "VaultPaneScroller"
         anchors.fill: parent
-        spacing: 0
+        contentWidth: Math.max(width, root.listWidth + 1 + root.editorMinimum)
+        contentHeight: height - (sideways.visible ? sideways.height : 0)
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        // Moved by its scroll bar only: a drag in the pane selects text.
+        interactive: false
+        clip: true
 
-        Item {
-            Layout.preferredWidth: 300
-            Layout.fillHeight: true
+        ScrollBar.horizontal: ScrollBar {
+            id: sideways
 
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 12
-                spacing: 0
-
-                RowLayout {
-                    spacing: 8
-                    Layout.fillWidth: true
-                    Layout.bottomMargin: 8
-
-                    TextField {
-                        objectName: "VaultFilter"
-                        placeholderText: "Filter by name or region"
-                        text: root.vm.vaults.filter
-                        selectByMouse: true
-                        Accessible.name: "Filter vaults"
-                        Layout.fillWidth: true
-                        onTextEdited: root.vm.vaults.filter = text
-                    }
-
-                    Button {
-                        objectName: "RefreshVaults"
-                        text: "Refresh"
-                        enabled: root.vm.vaults.refreshCommand.canExecute
-                        onClicked: root.vm.vaults.refreshCommand.execute()
-                        // Qt 6.4's own press action reports success without clicking.
-                        Accessible.onPressAction: clicked()
-                    }
-                }
-
-                ErrorLine {
-                    objectName: "VaultsError"
-                    visible: root.vm.vaults.hasError
-                    text: root.vm.vaults.error
-                    Layout.fillWidth: true
-                    Layout.bottomMargin: 8
-                }
-
-                BusyNote {
-                    objectName: "VaultsBusy"
-                    running: root.vm.vaults.isLoading
-                    text: "Finding your vaults..."
-                    Layout.fillWidth: true
-                    Layout.bottomMargin: 8
-                }
-
-                ListView {
-                    id: vaultList
-
-                    objectName: "VaultList"
-                    model: root.vm.vaults.vaults
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    flickableDirection: Flickable.VerticalFlick
-                    activeFocusOnTab: true
-                    // The arrow keys below move the selection itself.
-                    keyNavigationEnabled: false
-                    Accessible.role: Accessible.List
-                    Accessible.name: "Vaults"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-
-                    ScrollBar.vertical: ScrollBar {}
-
-                    // The row after (or before) the selected one becomes the
-                    // selection; with none selected, the first row.
-                    function selectNext(step: int) {
-                        if (count === 0)
-                            return
-                        const next = root.vm.vaults.selected === null ? 0 : currentIndex + step
-                        if (next < 0 || next >= count)
-                            return
-                        currentIndex = next
-                        positionViewAtIndex(next, ListView.Contain)
-                        const row = itemAtIndex(next) as VaultRow
-                        if (row)
-                            root.vm.vaults.selected = row.item
-                    }
-
-                    Keys.onUpPressed: selectNext(-1)
-                    Keys.onDownPressed: selectNext(1)
-
-                    delegate: VaultRow {
-                        width: ListView.view.width
-                        selected: item === root.vm.vaults.selected
-                        // The list's current row follows the selection, so the
-                        // arrow keys start from it.
-                        onSelectedChanged: if (selected) ListView.view.currentIndex = index
-                        Component.onCompleted: if (selected) ListView.view.currentIndex = index
-                        onClicked: {
-                            vaultList.forceActiveFocus(Qt.MouseFocusReason)
-                            root.vm.vaults.selected = item
-                        }
-                    }
-                }
-
-                Muted {
-                    objectName: "VaultsSummary"
-                    text: root.vm.vaults.summary
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                    Layout.topMargin: 8
-                }
-            }
+            objectName: "VaultPaneScrollBar"
+            policy: scroller.contentWidth > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
-        // The line between the vault list and the open vault.
-        Rectangle {
-            color: Theme.baseLowColor
-            Layout.preferredWidth: 1
-            Layout.fillHeight: true
-        }
-
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+        RowLayout {
+            width: scroller.contentWidth
+            height: scroller.contentHeight
+            spacing: 0
 
             Item {
-                anchors.fill: parent
-                anchors.margins: 12
+                Layout.preferredWidth: root.listWidth
+                Layout.fillHeight: true
 
-                Muted {
-                    objectName: "PickVault"
-                    anchors.centerIn: parent
-                    visible: !root.vm.hasEditor
-                    text: "Pick a vault to open it."
-                }
-
-                // Built when the first vault opens, and kept for every vault
-                // opened after it.
-                LazyPage {
-                    id: editorLoader
-
+                ColumnLayout {
                     anchors.fill: parent
-                    shown: root.vm.hasEditor
-                    visible: shown
+                    anchors.margins: 12
+                    spacing: 0
 
-                    Component.onCompleted: setSource("VaultEditorView.qml", {objectName: "Editor"})
+                    RowLayout {
+                        spacing: 8
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+
+                        TextField {
+                            objectName: "VaultFilter"
+                            placeholderText: "Filter by name or region"
+                            text: root.vm.vaults.filter
+                            selectByMouse: true
+                            Accessible.name: "Filter vaults"
+                            Layout.fillWidth: true
+                            onTextEdited: root.vm.vaults.filter = text
+                        }
+
+                        Button {
+                            objectName: "RefreshVaults"
+                            text: "Refresh"
+                            enabled: root.vm.vaults.refreshCommand.canExecute
+                            onClicked: root.vm.vaults.refreshCommand.execute()
+                            // Qt 6.4's own press action reports success without clicking.
+                            Accessible.onPressAction: clicked()
+                        }
+                    }
+
+                    ErrorLine {
+                        objectName: "VaultsError"
+                        visible: root.vm.vaults.hasError
+                        text: root.vm.vaults.error
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+                    }
+
+                    BusyNote {
+                        objectName: "VaultsBusy"
+                        running: root.vm.vaults.isLoading
+                        text: "Finding your vaults..."
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 8
+                    }
+
+                    ListView {
+                        id: vaultList
+
+                        objectName: "VaultList"
+                        model: root.vm.vaults.vaults
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        flickableDirection: Flickable.VerticalFlick
+                        activeFocusOnTab: true
+                        // The arrow keys below move the selection itself.
+                        keyNavigationEnabled: false
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Vaults"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+
+                        ScrollBar.vertical: ScrollBar {}
+
+                        // The row after (or before) the selected one becomes the
+                        // selection; with none selected, the first row.
+                        function selectNext(step: int) {
+                            if (count === 0)
+                                return
+                            const next = root.vm.vaults.selected === null ? 0 : currentIndex + step
+                            if (next < 0 || next >= count)
+                                return
+                            currentIndex = next
+                            positionViewAtIndex(next, ListView.Contain)
+                            const row = itemAtIndex(next) as VaultRow
+                            if (row)
+                                root.vm.vaults.selected = row.item
+                        }
+
+                        Keys.onUpPressed: selectNext(-1)
+                        Keys.onDownPressed: selectNext(1)
+
+                        delegate: VaultRow {
+                            width: ListView.view.width
+                            selected: item === root.vm.vaults.selected
+                            // The list's current row follows the selection, so the
+                            // arrow keys start from it.
+                            onSelectedChanged: if (selected) ListView.view.currentIndex = index
+                            Component.onCompleted: if (selected) ListView.view.currentIndex = index
+                            onClicked: {
+                                vaultList.forceActiveFocus(Qt.MouseFocusReason)
+                                root.vm.vaults.selected = item
+                            }
+                        }
+                    }
+
+                    Muted {
+                        objectName: "VaultsSummary"
+                        text: root.vm.vaults.summary
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                    }
                 }
+            }
 
-                Binding {
-                    target: editorLoader.item
-                    property: "vm"
-                    value: root.vm.editor
-                    when: editorLoader.item !== null
-                    restoreMode: Binding.RestoreNone
+            // The line between the vault list and the open vault.
+            Rectangle {
+                color: Theme.baseLowColor
+                Layout.preferredWidth: 1
+                Layout.fillHeight: true
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Item {
+                    anchors.fill: parent
+                    anchors.margins: 12
+
+                    Muted {
+                        objectName: "PickVault"
+                        anchors.centerIn: parent
+                        visible: !root.vm.hasEditor
+                        text: "Pick a vault to open it."
+                    }
+
+                    // Built when the first vault opens, and kept for every vault
+                    // opened after it.
+                    LazyPage {
+                        id: editorLoader
+
+                        anchors.fill: parent
+                        shown: root.vm.hasEditor
+                        visible: shown
+
+                        Component.onCompleted: setSource("VaultEditorView.qml", {objectName: "Editor"})
+                    }
+
+                    Binding {
+                        target: editorLoader.item
+                        property: "vm"
+                        value: root.vm.editor
+                        when: editorLoader.item !== null
+                        restoreMode: Binding.RestoreNone
+                    }
                 }
             }
         }

@@ -8,10 +8,14 @@
 #include <support/Screenshots.h>
 #include <support/SignedInMain.h>
 
+#include <Corvane.Desktop/Views/AssistantDockBase.h>
+
 #include <QAccessible>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QtQuickTest/quicktest.h>
 
 #include <optional>
 
@@ -32,6 +36,39 @@ QQuickWindow *openWindow(const QString &title, const QWindow *except)
         if (window != except && window->isVisible() && window->title() == title)
             return qobject_cast<QQuickWindow *>(window);
     return nullptr;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+int sceneLeft(const QQuickItem *item)
+{
+    return qRound(item->mapToScene({0, 0}).x());
+}
+
+// Each control or text shown under the item that does not lie within the
+// edges (scene coordinates), by name.
+QStringList partsOutside(const QQuickItem *under, qreal left, qreal right)
+{
+    QStringList outside;
+    for (QQuickItem *item : under->findChildren<QQuickItem *>()) {
+        if (!item->isVisible() || item->width() <= 0
+            || !(item->inherits("QQuickControl") || item->inherits("QQuickText") || item->inherits("QQuickTextEdit")
+                 || item->inherits("QQuickTextInput")))
+            continue;
+        const QRectF rect = sceneRect(item);
+        if (rect.left() < left - 0.5 || rect.right() > right + 0.5)
+            outside << QStringLiteral("%1 %2 (%3 to %4, the edges %5 to %6)")
+                           .arg(QString::fromLatin1(item->metaObject()->className()),
+                                item->objectName().isEmpty() ? item->property("text").toString() : item->objectName())
+                           .arg(rect.left())
+                           .arg(rect.right())
+                           .arg(left)
+                           .arg(right);
+    }
+    return outside;
 }
 
 } // namespace
@@ -225,6 +262,102 @@ private Q_SLOTS:
         click(part("AssistantToggle"));
         QVERIFY(!m_main->showAssistant());
         QTRY_VERIFY(!part("AssistantDock")->isVisible());
+    }
+
+    // At the smallest window and the default one, with the assistant docked or
+    // not, everything on the "Vaults" tab lies inside it: the vault list gives
+    // way down to 200 so the open vault keeps the room its page needs; only
+    // beside the assistant in the smallest window does the pane scroll sideways,
+    // and then its scroll bar shows. There the dock gives way to its least width
+    // of 300, so the five tabs keep their captions.
+    void theVaultsTabFitsTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("assistant");
+        QTest::addColumn<qreal>("dockWidth");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1280") << 1280 << false << 0.0 << false;
+        QTest::newRow("1280 beside the assistant") << 1280 << true << 400.0 << false;
+        QTest::newRow("720") << 720 << false << 0.0 << false;
+        QTest::newRow("720 beside the assistant") << 720 << true << 300.0 << true;
+    }
+    void theVaultsTabFitsTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, assistant);
+        QFETCH(qreal, dockWidth);
+        QFETCH(bool, scrolls);
+        // The dock at its first width of 400.
+        QFile::remove(Corvane::Desktop::Views::AssistantDockBase::widthFile());
+        signIn();
+        openVault(QStringLiteral("kv-contoso-dev"));
+        m_window->resize(width, 780);
+        QTRY_COMPARE(m_window->width(), width);
+        if (assistant) {
+            QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_VERIFY(part("AssistantDock") && part("AssistantDock")->isVisible());
+            QTRY_COMPARE(part("AssistantDock")->width(), dockWidth);
+        }
+        // A value shown and a name too long for its column.
+        for (const auto &row : m_main->editor()->allRows())
+            if (row->name() == QStringLiteral("ConnectionStrings--Main"))
+                CorvaneTest::wait(row->toggleValueCommand()->executeAsync());
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+
+        // The editor keeps the room its page needs, and shows it whole.
+        QQuickItem *editor = part("Editor");
+        QVERIFY(editor->width() >= editor->property("minimumWidth").toReal());
+        CORVANE_VERIFY_EMPTY(partsOutside(editor, sceneRect(editor).left(), sceneRect(editor).right())
+                                 .join(QStringLiteral("; ")));
+        const qreal tabsRight = sceneRect(part("Tabs")).right();
+        for (const char *tab : {"VaultsTab", "FindTab", "CompareTab", "RulesCheckTab", "AppsTab"})
+            QVERIFY2(sceneRect(part(tab)).right() <= tabsRight, tab);
+        // Everything on the tab lies inside it, or inside what it scrolls through.
+        QQuickItem *pane = part("VaultPane");
+        QVERIFY(sceneRect(pane).right() <= tabsRight);
+        QQuickItem *scroller = part("VaultPaneScroller");
+        QVERIFY(scroller || !scrolls);
+        QQuickItem *content = scrolls ? scroller->property("contentItem").value<QQuickItem *>() : pane;
+        CORVANE_VERIFY_EMPTY(partsOutside(pane, sceneRect(content).left(), sceneRect(content).right())
+                                 .join(QStringLiteral("; ")));
+        QVERIFY(scroller);
+        QCOMPARE(part("VaultPaneScrollBar")->isVisible(), scrolls);
+        QCOMPARE(scroller->property("contentItem").value<QQuickItem *>()->width() > scroller->width(), scrolls);
+
+        if (width == 720)
+            CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), assistant ? QStringLiteral("main-window-720-assistant")
+                                                                           : QStringLiteral("main-window-720")));
+    }
+
+    // The editor's column captions stand over the rows' cells after the page's
+    // width changed while another tab was on show.
+    void theCaptionsFollowTheRowsAfterTheAssistantClosedOnAnotherTab()
+    {
+        signIn();
+        openVault(QStringLiteral("kv-contoso-dev"));
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(part("AssistantDock") && part("AssistantDock")->isVisible());
+        click(part("FindTab"));
+        QTRY_VERIFY(!part("VaultPane")->isVisible());
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(!part("AssistantDock")->isVisible());
+        click(part("VaultsTab"));
+        QTRY_VERIFY(part("VaultPane")->isVisible());
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+
+        const QList<QQuickItem *> captions = part("columnHeader")->childItems();
+        auto *list = part("Rows")->property("view").value<QQuickItem *>();
+        int rows = 0;
+        for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+            QQuickItem *bullets = row->findChild<QQuickItem *>(QStringLiteral("bullets"));
+            if (!bullets || !row->isVisible())
+                continue;
+            ++rows;
+            QCOMPARE(sceneLeft(captions.at(0)), sceneLeft(row->findChild<QQuickItem *>(QStringLiteral("nameCell"))));
+            QCOMPARE(sceneLeft(captions.at(1)), sceneLeft(bullets->parentItem()));
+            QCOMPARE(sceneLeft(captions.at(2)), sceneLeft(row->findChild<QQuickItem *>(QStringLiteral("updatedText"))));
+        }
+        QCOMPARE(rows, 2);
     }
 
     void vaultListStatesAndMenu()
