@@ -86,7 +86,10 @@ Item {
                 id: filterRow
 
                 readonly property real spacing: 16
-                readonly property bool oneLine: width >= 200 + 2 * spacing + needsSwitch.implicitWidth
+                // Worked out from the page's width (the row's own), not from the
+                // width the column layout gives: a height that follows that width
+                // is not seen by the layout in Qt 6.4.
+                readonly property bool oneLine: root.width >= 200 + 2 * spacing + needsSwitch.implicitWidth
                                                 + showSwitch.implicitWidth
                 readonly property real lineHeight: Math.max(filterBox.implicitHeight, needsSwitch.implicitHeight,
                                                             showSwitch.implicitHeight)

@@ -124,7 +124,14 @@ bool isShownPart(const QQuickItem *item)
 QStringList partsOutside(const QQuickItem *under, qreal left, qreal right)
 {
     QStringList outside;
-    for (QQuickItem *item : under->findChildren<QQuickItem *>()) {
+    // The items drawn under it: list rows are not its QObject children.
+    QList<QQuickItem *> items;
+    for (QList<QQuickItem *> next = under->childItems(); !next.isEmpty();) {
+        QQuickItem *item = next.takeFirst();
+        items << item;
+        next << item->childItems();
+    }
+    for (QQuickItem *item : items) {
         if (!isShownPart(item))
             continue;
         const QRectF rect = sceneRect(item);
@@ -843,6 +850,10 @@ private Q_SLOTS:
         }
         QVERIFY(!sceneRect(switches[0]).intersects(sceneRect(switches[1])));
         QVERIFY(filter->width() >= 200);
+        // The header stands below them.
+        const qreal headerTop = sceneRect(part(m_window.get(), "columnHeader")).top();
+        for (const QQuickItem *item : {filter, switches[0], switches[1]})
+            QVERIFY(sceneRect(item).bottom() <= headerTop);
 
         // Each row's columns in their order, apart, under their captions.
         const QList<QQuickItem *> captions = part(m_window.get(), "columnHeader")->childItems();
@@ -862,6 +873,9 @@ private Q_SLOTS:
             QCOMPARE(sceneLeft(captions.at(0)), sceneLeft(name));
             QCOMPARE(sceneLeft(captions.at(1)), sceneLeft(value));
             QCOMPARE(sceneLeft(captions.at(2)), sceneLeft(date));
+            // Each cell within the row's height.
+            for (const QQuickItem *cell : {name, value, date, eye})
+                QVERIFY(sceneRect(cell).bottom() <= sceneRect(row).bottom());
             QCOMPARE(part(row, "copyButton")->isVisible(), allButtons);
             QCOMPARE(part(row, "editButton")->isVisible(), allButtons);
             QVERIFY(part(row, "moreButton")->isVisible());
