@@ -23,6 +23,8 @@ Item {
         spacing: 0
 
         VaultTickColumn {
+            id: ticks
+
             choices: root.vm.choices
             command: root.vm.compareCommand
             actionText: "Compare"
@@ -41,21 +43,46 @@ Item {
                 // A layout inside a layout fills its height unless told not to.
                 Layout.fillHeight: false
 
-                RowLayout {
-                    spacing: 16
+                // The filter box and the two switches, on one line while the
+                // box keeps 200 of it; else the switches go on a second line.
+                Item {
+                    id: filterRow
+
+                    readonly property real spacing: 16
+                    // Worked out from the page's width, not the row's own: a
+                    // height that follows the width a column layout gives is
+                    // not seen by that layout in Qt 6.4.
+                    readonly property bool oneLine: root.width - 2 * 12 - ticks.implicitWidth
+                                                    >= 200 + 2 * spacing + compareValuesSwitch.implicitWidth
+                                                    + showAllSwitch.implicitWidth
+                    readonly property real lineHeight: Math.max(compareFilter.implicitHeight,
+                                                                compareValuesSwitch.implicitHeight,
+                                                                showAllSwitch.implicitHeight)
+                    readonly property real switchesY: oneLine ? (lineHeight - compareValuesSwitch.height) / 2
+                                                              : compareFilter.height + 8
+
+                    implicitHeight: oneLine ? lineHeight
+                                            : switchesY + Math.max(compareValuesSwitch.height, showAllSwitch.height)
                     Layout.fillWidth: true
 
                     TextField {
+                        id: compareFilter
+
                         objectName: "compareFilter"
+                        y: filterRow.oneLine ? (filterRow.lineHeight - height) / 2 : 0
+                        width: filterRow.oneLine ? compareValuesSwitch.x - filterRow.spacing : filterRow.width
                         text: root.vm.filter
                         placeholderText: "Filter secrets"
                         onTextEdited: root.vm.filter = text
-                        Layout.fillWidth: true
                         Accessible.name: "Filter secrets"
                     }
 
                     Switch {
+                        id: compareValuesSwitch
+
                         objectName: "compareValuesSwitch"
+                        x: filterRow.oneLine ? showAllSwitch.x - filterRow.spacing - width : 0
+                        y: filterRow.switchesY
                         text: "Compare values"
                         checked: root.vm.compareValues
                         enabled: !root.vm.isBusy
@@ -66,7 +93,11 @@ Item {
                     }
 
                     Switch {
+                        id: showAllSwitch
+
                         objectName: "showAllSwitch"
+                        x: filterRow.oneLine ? filterRow.width - width : compareValuesSwitch.width + filterRow.spacing
+                        y: filterRow.switchesY
                         text: "Show all"
                         checked: root.vm.showAll
                         onToggled: root.vm.showAll = checked
@@ -106,22 +137,28 @@ Item {
                         anchors.right: parent.right
                         spacing: 6
 
-                        RowLayout {
+                        // Over more lines where the card is narrow, each on
+                        // the middle of the box's line.
+                        Flow {
                             spacing: 10
+                            Layout.fillWidth: true
 
                             Label {
                                 objectName: "tickedCount"
                                 text: root.vm.tickedCount + " ticked. Copy from"
                                 textFormat: Text.PlainText
-                                Layout.alignment: Qt.AlignVCenter
+                                topPadding: Math.max(0, (sourceBox.height - contentHeight) / 2)
+                                bottomPadding: topPadding
                             }
 
                             ComboBox {
+                                id: sourceBox
+
                                 objectName: "sourceBox"
                                 model: root.vm.columns
                                 currentIndex: root.vm.sourceIndex
                                 onActivated: index => root.vm.sourceIndex = index
-                                Layout.minimumWidth: 200
+                                width: Math.min(parent.width, Math.max(200, implicitWidth))
                                 Accessible.name: "Copy from"
                             }
 
@@ -139,7 +176,8 @@ Item {
                                 text: "Clear"
                                 enabled: root.vm.clearTicksCommand.canExecute
                                 onClicked: root.vm.clearTicksCommand.execute()
-                                Layout.alignment: Qt.AlignVCenter
+                                topPadding: Math.max(0, (sourceBox.height - implicitContentHeight) / 2)
+                                bottomPadding: topPadding
                             }
                         }
 
