@@ -14,8 +14,11 @@ Item {
 
     property VaultEditorViewModel vm
     // The least width the page shows whole: its rows at their narrowest. The
-    // pane that holds the page keeps it at least this wide (scrolling beyond).
+    // pane that holds the page keeps it at least this wide and this high
+    // (scrolling beyond).
     readonly property real minimumWidth: pageColumns.minimumWidth + 24
+    // The least height that leaves the list room for two rows.
+    readonly property real minimumHeight: page.implicitHeight + 2 * 50
 
     // The rows' columns and the header's, from the room inside a row's padding
     // of 12 each side.
@@ -33,6 +36,8 @@ Item {
     }
 
     ColumnLayout {
+        id: page
+
         anchors.fill: parent
         spacing: 0
         visible: root.vm !== null

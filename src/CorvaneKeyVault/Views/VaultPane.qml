@@ -13,27 +13,32 @@ import CorvaneKeyVault
 //
 // Where the tab is narrow (beside the assistant, in a small window), the open
 // vault keeps the least width its page shows whole, and the list gives way
-// from 300 to 200; narrower still, the pane scrolls sideways.
+// from 300 to 190; narrower still, the pane scrolls sideways. Where it is low,
+// the pane scrolls up and down so the open vault's list keeps room for rows.
 Item {
     id: root
 
     required property MainViewModel vm
 
-    // The open vault's least width, with its margins; none while no vault is open.
-    readonly property real editorMinimum: vm.hasEditor && editorLoader.item
-                                          ? (editorLoader.item as VaultEditorView).minimumWidth + 24 : 0
-    readonly property real listWidth: Math.max(200, Math.min(300, width - 1 - editorMinimum))
+    readonly property VaultEditorView editor: vm.hasEditor ? editorLoader.item as VaultEditorView : null
+    // The open vault's least size, with its margins; none while no vault is open.
+    readonly property real editorMinimum: editor ? editor.minimumWidth + 24 : 0
+    readonly property real editorMinimumHeight: editor ? editor.minimumHeight + 24 : 0
+    readonly property real listWidth: Math.max(190, Math.min(300, scroller.contentWidth - 1 - editorMinimum))
+    readonly property real leastWidth: 190 + 1 + editorMinimum
+    // Each scroll bar takes room from the other direction while it shows.
+    readonly property bool scrollsDown: editorMinimumHeight > height - (leastWidth > width ? sideways.implicitHeight : 0)
+    readonly property bool scrollsSideways: leastWidth > width - (scrollsDown ? downwards.implicitWidth : 0)
 
     Flickable {
         id: scroller
 
         objectName: "VaultPaneScroller"
         anchors.fill: parent
-        contentWidth: Math.max(width, root.listWidth + 1 + root.editorMinimum)
-        contentHeight: height - (sideways.visible ? sideways.height : 0)
-        flickableDirection: Flickable.HorizontalFlick
+        contentWidth: Math.max(width - (root.scrollsDown ? downwards.implicitWidth : 0), root.leastWidth)
+        contentHeight: Math.max(height - (root.scrollsSideways ? sideways.implicitHeight : 0), root.editorMinimumHeight)
         boundsBehavior: Flickable.StopAtBounds
-        // Moved by its scroll bar only: a drag in the pane selects text.
+        // Moved by its scroll bars only: a drag in the pane selects text.
         interactive: false
         clip: true
 
@@ -41,7 +46,14 @@ Item {
             id: sideways
 
             objectName: "VaultPaneScrollBar"
-            policy: scroller.contentWidth > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            policy: root.scrollsSideways ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        ScrollBar.vertical: ScrollBar {
+            id: downwards
+
+            objectName: "VaultPaneDownwardsBar"
+            policy: root.scrollsDown ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         RowLayout {

@@ -289,34 +289,38 @@ private Q_SLOTS:
         QTRY_VERIFY(!part("AssistantDock")->isVisible());
     }
 
-    // At the smallest window and the default one, with the assistant docked or
-    // not, everything on the "Vaults" tab lies inside it: the vault list gives
-    // way down to 200 so the open vault keeps the room its page needs; only
-    // beside the assistant in the smallest window does the pane scroll sideways,
-    // and then its scroll bar shows. There the dock gives way to its least width
-    // of 300, so the five tabs keep their captions.
+    // At the smallest window (720 by 420) and the default one, with the
+    // assistant docked or not, everything on the "Vaults" tab lies inside it:
+    // the vault list gives way down to 190 so the open vault keeps the room its
+    // page needs. In the smallest window the pane scrolls up and down, so the
+    // open vault's list keeps room for rows, and beside the assistant sideways
+    // too, each scroll bar in view while it is needed. There the dock gives way
+    // to its least width of 300, so the five tabs keep their captions.
     void theVaultsTabFitsTheWindow_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("assistant");
         QTest::addColumn<qreal>("dockWidth");
-        QTest::addColumn<bool>("scrolls");
-        QTest::newRow("1280") << 1280 << false << 0.0 << false;
-        QTest::newRow("1280 beside the assistant") << 1280 << true << 400.0 << false;
-        QTest::newRow("720") << 720 << false << 0.0 << false;
-        QTest::newRow("720 beside the assistant") << 720 << true << 300.0 << true;
+        QTest::addColumn<bool>("sideways");
+        QTest::addColumn<bool>("down");
+        QTest::newRow("1280") << 1280 << false << 0.0 << false << false;
+        QTest::newRow("1280 beside the assistant") << 1280 << true << 400.0 << false << false;
+        QTest::newRow("720") << 720 << false << 0.0 << false << true;
+        QTest::newRow("720 beside the assistant") << 720 << true << 300.0 << true << true;
     }
     void theVaultsTabFitsTheWindow()
     {
         QFETCH(int, width);
         QFETCH(bool, assistant);
         QFETCH(qreal, dockWidth);
-        QFETCH(bool, scrolls);
+        QFETCH(bool, sideways);
+        QFETCH(bool, down);
         // The dock at its first width of 400.
         QFile::remove(Corvane::Desktop::Views::AssistantDockBase::widthFile());
         signIn();
         openVault(QStringLiteral("kv-contoso-dev"));
-        m_window->resize(width, 780);
+        // The smallest window is 720 by 420.
+        m_window->resize(width, width == 720 ? 420 : 780);
         QTRY_COMPARE(m_window->width(), width);
         if (assistant) {
             QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
@@ -341,13 +345,18 @@ private Q_SLOTS:
         QQuickItem *pane = part("VaultPane");
         QVERIFY(sceneRect(pane).right() <= tabsRight);
         QQuickItem *scroller = part("VaultPaneScroller");
-        QVERIFY(scroller || !scrolls);
-        QQuickItem *content = scrolls ? scroller->property("contentItem").value<QQuickItem *>() : pane;
+        QVERIFY(scroller || !sideways);
+        QQuickItem *content = sideways ? scroller->property("contentItem").value<QQuickItem *>() : pane;
         CORVANE_VERIFY_EMPTY(partsOutside(pane, sceneRect(content).left(), sceneRect(content).right())
                                  .join(QStringLiteral("; ")));
         QVERIFY(scroller);
-        QCOMPARE(part("VaultPaneScrollBar")->isVisible(), scrolls);
-        QCOMPARE(scroller->property("contentItem").value<QQuickItem *>()->width() > scroller->width(), scrolls);
+        QCOMPARE(part("VaultPaneScrollBar")->isVisible(), sideways);
+        // Room for two rows of the open vault, above its foot.
+        QQuickItem *rows = part("Rows");
+        QVERIFY2(rows->height() >= 100, qPrintable(QString::number(rows->height())));
+        QVERIFY(sceneRect(rows).bottom() <= sceneRect(part("footerText")).top());
+        QQuickItem *downwards = part("VaultPaneDownwardsBar");
+        QCOMPARE(downwards && downwards->isVisible(), down);
 
         if (width == 720)
             CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), assistant ? QStringLiteral("main-window-720-assistant")
@@ -395,7 +404,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("assistant");
         QTest::addColumn<bool>("scrolls"); // Find's page
-        for (const QString tab : {QStringLiteral("Find"), QStringLiteral("Compare"), QStringLiteral("Apps")}) {
+        for (const QString &tab : {QStringLiteral("Find"), QStringLiteral("Compare"), QStringLiteral("Apps")}) {
             QTest::addRow("%s, 1280 beside the assistant", qPrintable(tab)) << tab << 1280 << true << false;
             QTest::addRow("%s, 720", qPrintable(tab)) << tab << 720 << false << false;
             // Narrower, Compare's matrix and tick list need more than the tab has.
@@ -413,11 +422,11 @@ private Q_SLOTS:
         QFETCH(bool, scrolls);
         WebApps web(*m_hub);
         web.apps.add(QStringLiteral("rg-web"), QStringLiteral("app-orders-api-westeurope"));
-        for (const QString slot : {QStringLiteral("staging"), QStringLiteral("canary"), QStringLiteral("qa")})
+        for (const QString &slot : {QStringLiteral("staging"), QStringLiteral("canary"), QStringLiteral("qa")})
             web.apps.add(QStringLiteral("rg-web"), QStringLiteral("app-orders-api-westeurope"), slot);
         QFile::remove(Corvane::Desktop::Views::AssistantDockBase::widthFile());
         signIn();
-        m_window->resize(width, 780);
+        m_window->resize(width, width == 720 ? 420 : 780);
         QTRY_COMPARE(m_window->width(), width);
         if (assistant) {
             QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
