@@ -9,10 +9,15 @@ Button {
 
     flat: true
     padding: 0
+    // The style derives the top and bottom from `padding` less 4: set too, or
+    // the text is drawn above the box and off the line of the texts beside it.
+    verticalPadding: 0
     background: null
     contentItem: Label {
         text: control.text
         textFormat: Text.PlainText
+        // Given less than its width, the link goes on over more lines.
+        wrapMode: Text.Wrap
         color: control.Universal.accent
         font.underline: control.hovered || control.visualFocus
     }

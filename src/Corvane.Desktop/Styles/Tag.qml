@@ -51,6 +51,8 @@ Control {
         text: tag.text
         textFormat: Text.PlainText
         font.pixelSize: 11
+        // Given less than its width, the badge ends in an ellipsis.
+        elide: Text.ElideRight
         color: tag.textColor
     }
 

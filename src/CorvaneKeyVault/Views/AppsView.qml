@@ -84,14 +84,41 @@ Item {
 
                 width: ListView.view.width
 
-                RowLayout {
-                    anchors.fill: parent
-                    spacing: 12
+                // The app on the left; its restart buttons at the top right, in
+                // one line while the app keeps 200 beside them, else over more
+                // lines in what is left.
+                Item {
+                    id: cells
+
+                    // The buttons' width in one line, and the widest button's.
+                    readonly property real buttonsWidth: {
+                        let width = 0;
+                        for (let i = 0; i < restarts.count; ++i) {
+                            const button = restarts.itemAt(i);
+                            if (button)
+                                width += button.implicitWidth + (i > 0 ? targets.spacing : 0);
+                        }
+                        return width;
+                    }
+                    readonly property real widestButton: {
+                        let width = 0;
+                        for (let i = 0; i < restarts.count; ++i) {
+                            const button = restarts.itemAt(i);
+                            if (button)
+                                width = Math.max(width, button.implicitWidth);
+                        }
+                        return width;
+                    }
+
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    implicitHeight: Math.max(app.implicitHeight, targets.implicitHeight)
 
                     ColumnLayout {
+                        id: app
+
+                        width: targets.x - 12
                         spacing: 2
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
 
                         Label {
                             objectName: "AppName"
@@ -142,15 +169,20 @@ Item {
                         }
                     }
 
-                    Row {
+                    Flow {
+                        id: targets
+
                         objectName: "Targets"
+                        x: cells.width - width
+                        width: Math.max(cells.widestButton, Math.min(cells.buttonsWidth, cells.width - 12 - 200))
                         spacing: 6
                         // One restart of a site or slot at a time: every button
                         // of the entry waits for it.
                         enabled: !group.item.isRestarting
-                        Layout.alignment: Qt.AlignTop
 
                         Repeater {
+                            id: restarts
+
                             model: group.item.targets
 
                             delegate: Button {

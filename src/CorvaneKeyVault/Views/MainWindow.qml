@@ -208,11 +208,15 @@ ApplicationWindow {
             }
         }
 
+        // At its own width, but in a narrow window no wider than leaves the tabs
+        // room for their five captions; never under the dock's least width of
+        // 300. The width the dock keeps for wider windows stays as it is.
         LazyPage {
             shown: root.vm.showAssistant
             visible: shown
             Layout.fillHeight: true
             Layout.preferredWidth: implicitWidth
+            Layout.maximumWidth: Math.max(300, root.width - 420)
 
             Component.onCompleted: setSource("qrc:/Corvane/Desktop/Views/AssistantDock.qml",
                                              {objectName: "AssistantDock", assistant: root.vm.assistant})

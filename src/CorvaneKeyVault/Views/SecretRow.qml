@@ -18,8 +18,8 @@ RowFrame {
     id: row
 
     required property SecretRowViewModel item
-    // The name column's width, the page's to choose (the header uses the same).
-    property real nameWidth: 280
+    // Where the columns stand: the page's, shared with its column header.
+    property SecretColumns columns
 
     // A double-click with the left button, at this point of the row.
     signal doubleTapped(point position)
@@ -75,27 +75,43 @@ RowFrame {
         }
     }
 
-    RowLayout {
+    // The cells stand where the page's columns say, each at the top of the row,
+    // their first lines on the name's line.
+    Item {
+        id: cells
+
+        // The name's baseline, from the top of the cells.
+        readonly property real firstBaseline: nameCell.y + nameText.y + nameText.baselineOffset
+
         anchors.left: parent.left
         anchors.right: parent.right
-        spacing: 12
+        implicitHeight: Math.max(nameCell.y + nameCell.implicitHeight, valueCell.implicitHeight,
+                                 updatedText.y + updatedText.implicitHeight, strip.implicitHeight)
 
-        // The name and its tag
-        RowLayout {
+        // The name and its tag; the tag goes under the name where the column
+        // has no room for both on one line, and is cut where it is wider than
+        // the column (its tool tip says the same at length).
+        Item {
+            id: nameCell
+
+            readonly property bool tagBeside: !tag.visible || Math.min(200, nameText.implicitWidth) + tag.implicitWidth <= width
+            readonly property real lineHeight: Math.max(nameText.implicitHeight, tag.visible ? tag.implicitHeight : 0)
+
             objectName: "nameCell"
-            spacing: 0
-            Layout.minimumWidth: row.nameWidth
-            Layout.preferredWidth: row.nameWidth
-            Layout.maximumWidth: row.nameWidth
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 4
+            y: 4
+            width: row.columns.nameWidth
+            implicitHeight: tagBeside ? lineHeight : nameText.implicitHeight + 4 + tag.implicitHeight
 
             Label {
+                id: nameText
+
                 objectName: "nameText"
+                // At most 200 wide.
+                width: Math.min(implicitWidth, 200, nameCell.width)
+                y: nameCell.tagBeside ? (nameCell.lineHeight - height) / 2 : 0
                 text: row.item.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                Layout.maximumWidth: row.nameWidth - 80 // room for a tag beside it
                 ToolTip.visible: nameHover.hovered
                 ToolTip.text: row.item.name
                 ToolTip.delay: 600
@@ -106,7 +122,12 @@ RowFrame {
             }
 
             Tag {
+                id: tag
+
                 objectName: "tag"
+                x: nameCell.tagBeside ? nameText.width : 0
+                y: nameCell.tagBeside ? (nameCell.lineHeight - height) / 2 : nameText.height + 4
+                width: Math.min(implicitWidth, nameCell.width - x)
                 visible: row.item.hasTag
                 text: row.item.tag
                 kind: row.item.isWarning ? "warn" : ""
@@ -130,29 +151,28 @@ RowFrame {
                     onTapped: eventPoint => row.popUpContextMenu(row.mapFromItem(null, eventPoint.scenePosition))
                 }
             }
-
-            Item {
-                Layout.fillWidth: true
-            }
         }
 
         // The value cell
         ColumnLayout {
+            id: valueCell
+
+
+            x: row.columns.valueX
+            width: row.columns.valueWidth
             spacing: 6
-            Layout.fillWidth: true
-            Layout.minimumWidth: 160
-            Layout.preferredWidth: 160
-            Layout.alignment: Qt.AlignTop
 
             Muted {
                 objectName: "bullets"
                 visible: row.item.isHidden
                 text: row.bullets
+                // Wider than the narrowest column: the bullets are cut.
+                clip: true
                 Layout.fillWidth: true
                 Layout.topMargin: 4
             }
 
-            RowLayout {
+            Flow {
                 objectName: "readingLine"
                 visible: row.item.isReading
                 spacing: 10
@@ -165,13 +185,10 @@ RowFrame {
 
                 LinkButton {
                     objectName: "readingReplaceLink"
+                    width: Math.min(implicitWidth, parent.width)
                     text: "Replace without reading"
                     visible: row.item.editPending
                     onClicked: row.item.replaceCommand.execute()
-                }
-
-                Item {
-                    Layout.fillWidth: true
                 }
             }
 
@@ -181,7 +198,8 @@ RowFrame {
                 text: row.item.value
                 wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 Layout.fillWidth: true
-                Layout.topMargin: 4
+                // Its first line on the name's line, in its own font.
+                Layout.topMargin: cells.firstBaseline - baselineOffset
                 // The value is read out only once the text itself has the focus.
                 Accessible.name: "Value"
             }
@@ -213,22 +231,23 @@ RowFrame {
         }
 
         Muted {
+            id: updatedText
+
             objectName: "updatedText"
+            x: row.columns.updatedX
+            y: 4
+            width: row.columns.updatedWidth
             text: row.item.updated
-            Layout.minimumWidth: 96
-            Layout.preferredWidth: 96
-            Layout.maximumWidth: 96
-            Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 4
+            elide: Text.ElideRight
         }
 
-        // The button strip
+        // The button strip. Where the row is narrow, "Copy" and "Edit" are in
+        // the "..." menu instead.
         Row {
+            id: strip
+
+            x: row.columns.stripX
             spacing: 6
-            Layout.minimumWidth: 242
-            Layout.preferredWidth: 242
-            Layout.maximumWidth: 242
-            Layout.alignment: Qt.AlignTop
 
             SmallButton {
                 objectName: "eyeButton"
@@ -243,6 +262,7 @@ RowFrame {
             SmallButton {
                 objectName: "copyButton"
                 text: "Copy"
+                visible: !row.columns.compact
                 enabled: row.item.copyValueCommand.canExecute
                 onClicked: row.item.copyValueCommand.execute()
                 ToolTip.visible: hovered
@@ -253,6 +273,7 @@ RowFrame {
             SmallButton {
                 objectName: "editButton"
                 text: "Edit"
+                visible: !row.columns.compact
                 enabled: row.item.editCommand.canExecute
                 onClicked: row.item.editCommand.execute()
                 ToolTip.visible: hovered
@@ -343,8 +364,30 @@ RowFrame {
     Component {
         id: moreMenuComponent
 
+        // Every row action: the strip's own first, so none is lost when the
+        // strip has no room for "Copy" and "Edit".
         Menu {
             objectName: "moreMenu"
+
+            SecretMenuItem {
+                text: row.item.eyeText
+                enabled: row.item.toggleValueCommand.canExecute
+                onTriggered: row.item.toggleValueCommand.execute()
+            }
+
+            SecretMenuItem {
+                text: "Copy value"
+                enabled: row.item.copyValueCommand.canExecute
+                onTriggered: row.item.copyValueCommand.execute()
+            }
+
+            SecretMenuItem {
+                text: "Edit"
+                enabled: row.item.editCommand.canExecute
+                onTriggered: row.item.editCommand.execute()
+            }
+
+            MenuSeparator {}
 
             SecretMenuItem {
                 text: "History"
@@ -487,10 +530,14 @@ RowFrame {
                 }
             }
 
-            RowLayout {
+            // The links go under the buttons where the column is narrow.
+            Flow {
                 spacing: 10
+                Layout.fillWidth: true
 
                 Button {
+                    id: saveButton
+
                     objectName: "saveButton"
                     text: "Save"
                     highlighted: true
@@ -516,17 +563,23 @@ RowFrame {
 
                 LinkButton {
                     objectName: "editorReplaceLink"
+                    width: Math.min(implicitWidth, parent.width)
                     text: "Replace without reading"
                     visible: row.item.isEditing
-                    Layout.alignment: Qt.AlignVCenter
+                    // As tall as the buttons, its text on their middle.
+                    topPadding: Math.max(0, (saveButton.height - implicitContentHeight) / 2)
+                    bottomPadding: topPadding
                     onClicked: row.item.replaceCommand.execute()
                 }
 
                 LinkButton {
                     objectName: "editInsteadLink"
+                    width: Math.min(implicitWidth, parent.width)
                     text: "Edit the current value instead"
                     visible: row.item.isReplacing
-                    Layout.alignment: Qt.AlignVCenter
+                    // As tall as the buttons, its text on their middle.
+                    topPadding: Math.max(0, (saveButton.height - implicitContentHeight) / 2)
+                    bottomPadding: topPadding
                     onClicked: row.item.editCommand.execute()
                 }
             }

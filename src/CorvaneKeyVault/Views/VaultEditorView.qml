@@ -13,11 +13,20 @@ Item {
     id: root
 
     property VaultEditorViewModel vm
-    // Beside the assistant the page may be narrower than its columns: the name
-    // column gives way first (280 down to 160), then the page is cut at its right
-    // edge, so no column ever runs over another. 160 + 96 + 242 for the value,
-    // date and button columns, 3 gaps of 12 and the rows' padding of 12 each side.
-    readonly property real nameWidth: Math.max(160, Math.min(280, width - (160 + 96 + 242 + 3 * 12 + 24)))
+    // The least width the page shows whole: its rows at their narrowest. The
+    // pane that holds the page keeps it at least this wide and this high
+    // (scrolling beyond).
+    readonly property real minimumWidth: pageColumns.minimumWidth + 24
+    // The least height that leaves the list room for two rows.
+    readonly property real minimumHeight: page.implicitHeight + 2 * 50
+
+    // The rows' columns and the header's, from the room inside a row's padding
+    // of 12 each side.
+    SecretColumns {
+        id: pageColumns
+
+        width: root.width - 24
+    }
 
     VaultEditorViewHandlers {
         id: handlers
@@ -27,6 +36,8 @@ Item {
     }
 
     ColumnLayout {
+        id: page
+
         anchors.fill: parent
         spacing: 0
         visible: root.vm !== null
@@ -74,16 +85,34 @@ Item {
                 }
             }
 
-            RowLayout {
-                spacing: 16
+            // The filter box and the two switches, on one line while the box
+            // keeps 200 of it; else the switches go on a second line.
+            Item {
+                id: filterRow
+
+                readonly property real spacing: 16
+                // Worked out from the page's width (the row's own), not from the
+                // width the column layout gives: a height that follows that width
+                // is not seen by the layout in Qt 6.4.
+                readonly property bool oneLine: root.width >= 200 + 2 * spacing + needsSwitch.implicitWidth
+                                                + showSwitch.implicitWidth
+                readonly property real lineHeight: Math.max(filterBox.implicitHeight, needsSwitch.implicitHeight,
+                                                            showSwitch.implicitHeight)
+                readonly property real switchesY: oneLine ? (lineHeight - needsSwitch.height) / 2
+                                                          : filterBox.height + 8
+
+                implicitHeight: oneLine ? lineHeight : switchesY + Math.max(needsSwitch.height, showSwitch.height)
                 Layout.fillWidth: true
 
                 TextField {
+                    id: filterBox
+
                     objectName: "SecretFilter"
+                    y: filterRow.oneLine ? (filterRow.lineHeight - height) / 2 : 0
+                    width: filterRow.oneLine ? needsSwitch.x - filterRow.spacing : filterRow.width
                     text: root.vm?.filter ?? ""
                     placeholderText: "Filter secrets (Ctrl+F)"
                     selectByMouse: true
-                    Layout.fillWidth: true
                     Accessible.name: "Filter secrets"
                     onTextEdited: {
                         if (root.vm)
@@ -92,7 +121,11 @@ Item {
                 }
 
                 Switch {
+                    id: needsSwitch
+
                     objectName: "needsAttentionSwitch"
+                    x: filterRow.oneLine ? showSwitch.x - filterRow.spacing - width : 0
+                    y: filterRow.switchesY
                     text: "Needs attention"
                     checked: root.vm?.needsAttentionOnly ?? false
                     onToggled: {
@@ -106,7 +139,11 @@ Item {
                 }
 
                 Switch {
+                    id: showSwitch
+
                     objectName: "showValuesSwitch"
+                    x: filterRow.oneLine ? filterRow.width - width : needsSwitch.width + filterRow.spacing
+                    y: filterRow.switchesY
                     text: "Show values"
                     checked: root.vm?.showValues ?? false
                     onToggled: {
@@ -122,40 +159,31 @@ Item {
         }
 
         // The column header, over the rows' columns (see SecretRow)
-        RowLayout {
+        Item {
             objectName: "columnHeader"
-            spacing: 12
+            implicitHeight: nameCaption.implicitHeight
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             Layout.bottomMargin: 6
 
             ColumnCaption {
+                id: nameCaption
+
+                width: pageColumns.nameWidth
                 text: "NAME"
-                Layout.minimumWidth: root.nameWidth
-                Layout.preferredWidth: root.nameWidth
-                Layout.maximumWidth: root.nameWidth
             }
 
             ColumnCaption {
+                x: pageColumns.valueX
+                width: pageColumns.valueWidth
                 text: "VALUE"
-                Layout.fillWidth: true
-                Layout.minimumWidth: 160
-                Layout.preferredWidth: 160
             }
 
             ColumnCaption {
+                x: pageColumns.updatedX
+                width: pageColumns.updatedWidth
                 text: "UPDATED"
-                Layout.minimumWidth: 96
-                Layout.preferredWidth: 96
-                Layout.maximumWidth: 96
-            }
-
-            // Over the button strip, which has no caption
-            Item {
-                Layout.minimumWidth: 242
-                Layout.preferredWidth: 242
-                Layout.maximumWidth: 242
             }
         }
 
@@ -174,7 +202,7 @@ Item {
                 id: secretRow
 
                 width: ListView.view.width
-                nameWidth: root.nameWidth
+                columns: pageColumns
                 onDoubleTapped: position => handlers.onRowDoubleTapped(secretRow, position)
             }
         }

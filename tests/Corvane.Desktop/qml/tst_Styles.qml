@@ -92,6 +92,48 @@ Item {
         }
     }
 
+    Component {
+        id: valueTextComponent
+
+        ValueText {
+            width: 300
+            text: "Server=sql;Password=two"
+        }
+    }
+
+    Component {
+        id: selectableMutedComponent
+
+        SelectableMuted {
+            width: 300
+            text: "https://kv-contoso-prod.vault.azure.net/"
+        }
+    }
+
+    Component {
+        id: linkComponent
+
+        LinkButton {
+            text: "Replace without reading"
+        }
+    }
+
+    FontMetrics {
+        id: valueFont
+
+        font.family: Theme.valueFontFamily
+    }
+
+    Label {
+        id: plainText
+    }
+
+    FontMetrics {
+        id: plainFont
+
+        font: plainText.font
+    }
+
     TestCase {
         name: "Styles"
         when: windowShown
@@ -191,6 +233,48 @@ Item {
             Theme.requestedVariant = Theme.Dark;
             verify(Qt.colorEqual(tag.background.color, "#33ffffff"), tag.background.color);
             verify(Qt.colorEqual(tag.contentItem.color, "#ffffff"), tag.contentItem.color);
+        }
+    
+        // A selectable text is as tall as its line and draws it inside its own
+        // box, so a layout puts it on the line of the texts beside it.
+        function test_aSelectableTextHoldsItsLine_data() {
+            return [
+                { tag: "value", component: valueTextComponent, metrics: valueFont },
+                { tag: "muted", component: selectableMutedComponent, metrics: plainFont }
+            ];
+        }
+
+        function test_aSelectableTextHoldsItsLine(data) {
+            const text = createTemporaryObject(data.component, root);
+            verify(text.height >= data.metrics.height, `${text.height} < ${data.metrics.height}`);
+            const line = text.positionToRectangle(0);
+            verify(line.y >= 0, `the line starts at ${line.y}`);
+            verify(line.y + line.height <= text.height, `the line ends at ${line.y + line.height} of ${text.height}`);
+        }
+
+        function test_aLinkDrawsItsTextInsideItsBox() {
+            const link = createTemporaryObject(linkComponent, root);
+            verify(link.contentItem.y >= 0, `the text starts at ${link.contentItem.y}`);
+            verify(link.height >= plainFont.height, `${link.height} < ${plainFont.height}`);
+            compare(link.baselineOffset, plainText.baselineOffset);
+        }
+
+        // Narrower than its text, a link goes on over more lines and grows to hold them.
+        function test_aNarrowLinkWraps() {
+            const link = createTemporaryObject(linkComponent, root, { width: 80 });
+            verify(link.contentItem.lineCount > 1, link.contentItem.lineCount);
+            verify(link.contentItem.contentWidth <= 80, link.contentItem.contentWidth);
+            verify(link.height >= link.contentItem.contentHeight, `${link.height} < ${link.contentItem.contentHeight}`);
+        }
+
+        function test_aFocusedValueKeepsThePagesColour() {
+            const text = createTemporaryObject(valueTextComponent, root);
+            for (const variant of [Theme.Light, Theme.Dark]) {
+                Theme.requestedVariant = variant;
+                text.forceActiveFocus();
+                verify(text.activeFocus);
+                verify(Qt.colorEqual(text.color, Theme.foregroundColor), `${text.color} on ${Theme.backgroundColor}`);
+            }
         }
     }
 }

@@ -2,18 +2,25 @@
 
 #include <CorvaneKeyVault/ViewModels/MainViewModel.h>
 #include <CorvaneKeyVault/ViewModels/SecretRowViewModel.h>
+#include <CorvaneKeyVault/ViewModels/VaultChoiceViewModel.h>
 #include <CorvaneKeyVault/ViewModels/VaultItemViewModel.h>
+#include <CorvaneKeyVault/ViewModels/CompareRowViewModel.h>
 #include <support/Accessibility.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/Screenshots.h>
 #include <support/SignedInMain.h>
+#include <support/WebApps.h>
+
+#include <Corvane.Desktop/Views/AssistantDockBase.h>
 
 #include <QAccessible>
 #include <QColor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QtQuickTest/quicktest.h>
 
 #include <optional>
 
@@ -34,6 +41,61 @@ QQuickWindow *openWindow(const QString &title, const QWindow *except)
         if (window != except && window->isVisible() && window->title() == title)
             return qobject_cast<QQuickWindow *>(window);
     return nullptr;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+int sceneLeft(const QQuickItem *item)
+{
+    return qRound(item->mapToScene({0, 0}).x());
+}
+
+// The items drawn under the item, depth first (list rows are not its QObject
+// children).
+QList<QQuickItem *> drawnUnder(const QQuickItem *under)
+{
+    QList<QQuickItem *> items;
+    for (QList<QQuickItem *> next = under->childItems(); !next.isEmpty();) {
+        QQuickItem *item = next.takeFirst();
+        items << item;
+        next = item->childItems() + next;
+    }
+    return items;
+}
+
+QList<QQuickItem *> shownNamed(const QQuickItem *under, const QString &name)
+{
+    QList<QQuickItem *> named;
+    for (QQuickItem *item : drawnUnder(under))
+        if (item->objectName() == name && item->isVisible())
+            named << item;
+    return named;
+}
+
+// Each control or text shown under the item that does not lie within the
+// edges (scene coordinates), by name.
+QStringList partsOutside(const QQuickItem *under, qreal left, qreal right)
+{
+    QStringList outside;
+    for (QQuickItem *item : drawnUnder(under)) {
+        if (!item->isVisible() || item->width() <= 0
+            || !(item->inherits("QQuickControl") || item->inherits("QQuickText") || item->inherits("QQuickTextEdit")
+                 || item->inherits("QQuickTextInput")))
+            continue;
+        const QRectF rect = sceneRect(item);
+        if (rect.left() < left - 0.5 || rect.right() > right + 0.5)
+            outside << QStringLiteral("%1 %2 (%3 to %4, the edges %5 to %6)")
+                           .arg(QString::fromLatin1(item->metaObject()->className()),
+                                item->objectName().isEmpty() ? item->property("text").toString() : item->objectName())
+                           .arg(rect.left())
+                           .arg(rect.right())
+                           .arg(left)
+                           .arg(right);
+    }
+    return outside;
 }
 
 } // namespace
@@ -229,6 +291,226 @@ private Q_SLOTS:
         click(part("AssistantToggle"));
         QVERIFY(!m_main->showAssistant());
         QTRY_VERIFY(!part("AssistantDock")->isVisible());
+    }
+
+    // At the smallest window (720 by 420) and the default one, with the
+    // assistant docked or not, everything on the "Vaults" tab lies inside it:
+    // the vault list gives way down to 190 so the open vault keeps the room its
+    // page needs. In the smallest window the pane scrolls up and down, so the
+    // open vault's list keeps room for rows, and beside the assistant sideways
+    // too, each scroll bar in view while it is needed. There the dock gives way
+    // to its least width of 300, so the five tabs keep their captions.
+    void theVaultsTabFitsTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("assistant");
+        QTest::addColumn<qreal>("dockWidth");
+        QTest::addColumn<bool>("sideways");
+        QTest::addColumn<bool>("down");
+        QTest::newRow("1280") << 1280 << false << 0.0 << false << false;
+        QTest::newRow("1280 beside the assistant") << 1280 << true << 400.0 << false << false;
+        QTest::newRow("720") << 720 << false << 0.0 << false << true;
+        QTest::newRow("720 beside the assistant") << 720 << true << 300.0 << true << true;
+    }
+    void theVaultsTabFitsTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, assistant);
+        QFETCH(qreal, dockWidth);
+        QFETCH(bool, sideways);
+        QFETCH(bool, down);
+        // The dock at its first width of 400.
+        QFile::remove(Corvane::Desktop::Views::AssistantDockBase::widthFile());
+        signIn();
+        openVault(QStringLiteral("kv-contoso-dev"));
+        // The smallest window is 720 by 420.
+        m_window->resize(width, width == 720 ? 420 : 780);
+        QTRY_COMPARE(m_window->width(), width);
+        if (assistant) {
+            QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_VERIFY(part("AssistantDock") && part("AssistantDock")->isVisible());
+            QTRY_COMPARE(part("AssistantDock")->width(), dockWidth);
+        }
+        // A value shown and a name too long for its column.
+        for (const auto &row : m_main->editor()->allRows())
+            if (row->name() == QStringLiteral("ConnectionStrings--Main"))
+                CorvaneTest::wait(row->toggleValueCommand()->executeAsync());
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+
+        // The editor keeps the room its page needs, and shows it whole.
+        QQuickItem *editor = part("Editor");
+        QVERIFY(editor->width() >= editor->property("minimumWidth").toReal());
+        CORVANE_VERIFY_EMPTY(partsOutside(editor, sceneRect(editor).left(), sceneRect(editor).right())
+                                 .join(QStringLiteral("; ")));
+        const qreal tabsRight = sceneRect(part("Tabs")).right();
+        for (const char *tab : {"VaultsTab", "FindTab", "CompareTab", "RulesCheckTab", "AppsTab"})
+            QVERIFY2(sceneRect(part(tab)).right() <= tabsRight, tab);
+        // Everything on the tab lies inside it, or inside what it scrolls through.
+        QQuickItem *pane = part("VaultPane");
+        QVERIFY(sceneRect(pane).right() <= tabsRight);
+        QQuickItem *scroller = part("VaultPaneScroller");
+        QVERIFY(scroller || !sideways);
+        QQuickItem *content = sideways ? scroller->property("contentItem").value<QQuickItem *>() : pane;
+        CORVANE_VERIFY_EMPTY(partsOutside(pane, sceneRect(content).left(), sceneRect(content).right())
+                                 .join(QStringLiteral("; ")));
+        QVERIFY(scroller);
+        QCOMPARE(part("VaultPaneScrollBar")->isVisible(), sideways);
+        // Room for two rows of the open vault, above its foot.
+        QQuickItem *rows = part("Rows");
+        QVERIFY2(rows->height() >= 100, qPrintable(QString::number(rows->height())));
+        QVERIFY(sceneRect(rows).bottom() <= sceneRect(part("footerText")).top());
+        QQuickItem *downwards = part("VaultPaneDownwardsBar");
+        QCOMPARE(downwards && downwards->isVisible(), down);
+
+        if (width == 720)
+            CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), assistant ? QStringLiteral("main-window-720-assistant")
+                                                                           : QStringLiteral("main-window-720")));
+    }
+
+    // The editor's column captions stand over the rows' cells after the page's
+    // width changed while another tab was on show.
+    void theCaptionsFollowTheRowsAfterTheAssistantClosedOnAnotherTab()
+    {
+        signIn();
+        openVault(QStringLiteral("kv-contoso-dev"));
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(part("AssistantDock") && part("AssistantDock")->isVisible());
+        click(part("FindTab"));
+        QTRY_VERIFY(!part("VaultPane")->isVisible());
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(!part("AssistantDock")->isVisible());
+        click(part("VaultsTab"));
+        QTRY_VERIFY(part("VaultPane")->isVisible());
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+
+        const QList<QQuickItem *> captions = part("columnHeader")->childItems();
+        auto *list = part("Rows")->property("view").value<QQuickItem *>();
+        int rows = 0;
+        for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+            QQuickItem *bullets = row->findChild<QQuickItem *>(QStringLiteral("bullets"));
+            if (!bullets || !row->isVisible())
+                continue;
+            ++rows;
+            QCOMPARE(sceneLeft(captions.at(0)), sceneLeft(row->findChild<QQuickItem *>(QStringLiteral("nameCell"))));
+            QCOMPARE(sceneLeft(captions.at(1)), sceneLeft(bullets->parentItem()));
+            QCOMPARE(sceneLeft(captions.at(2)), sceneLeft(row->findChild<QQuickItem *>(QStringLiteral("updatedText"))));
+        }
+        QCOMPARE(rows, 2);
+    }
+
+    // The same on the other tabs, each with something to show: Find's columns
+    // give way and then its page scrolls sideways; an app's restart buttons go
+    // over more lines; Compare's switches go under its filter box and the
+    // ticked rows' card over more lines.
+    void theOtherTabsFitTheWindow_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("assistant");
+        QTest::addColumn<bool>("scrolls"); // Find's page
+        for (const QString &tab : {QStringLiteral("Find"), QStringLiteral("Compare"), QStringLiteral("Apps")}) {
+            QTest::addRow("%s, 1280 beside the assistant", qPrintable(tab)) << tab << 1280 << true << false;
+            QTest::addRow("%s, 720", qPrintable(tab)) << tab << 720 << false << false;
+            // Narrower, Compare's matrix and tick list need more than the tab has.
+            if (tab == QLatin1String("Compare"))
+                continue;
+            QTest::addRow("%s, 1024 beside the assistant", qPrintable(tab)) << tab << 1024 << true << false;
+            QTest::addRow("%s, 720 beside the assistant", qPrintable(tab)) << tab << 720 << true << true;
+        }
+    }
+    void theOtherTabsFitTheWindow()
+    {
+        QFETCH(QString, tab);
+        QFETCH(int, width);
+        QFETCH(bool, assistant);
+        QFETCH(bool, scrolls);
+        WebApps web(*m_hub);
+        web.apps.add(QStringLiteral("rg-web"), QStringLiteral("app-orders-api-westeurope"));
+        for (const QString &slot : {QStringLiteral("staging"), QStringLiteral("canary"), QStringLiteral("qa")})
+            web.apps.add(QStringLiteral("rg-web"), QStringLiteral("app-orders-api-westeurope"), slot);
+        QFile::remove(Corvane::Desktop::Views::AssistantDockBase::widthFile());
+        signIn();
+        m_window->resize(width, width == 720 ? 420 : 780);
+        QTRY_COMPARE(m_window->width(), width);
+        if (assistant) {
+            QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_VERIFY(part("AssistantDock") && part("AssistantDock")->isVisible());
+        }
+
+        QQuickItem *page = nullptr;
+        QStringList names; // the parts to look at; none: every part of the page
+        if (tab == QLatin1String("Find")) {
+            click(part("FindTab"));
+            QTRY_VERIFY((page = part("FindView")) && page->isVisible());
+            m_main->find()->setText(QStringLiteral("Key"));
+            CorvaneTest::wait(m_main->find()->searchCommand()->executeAsync());
+            QTRY_VERIFY(m_main->find()->results()->count() > 0);
+        } else if (tab == QLatin1String("Compare")) {
+            click(part("CompareTab"));
+            QTRY_VERIFY((page = part("CompareView")) && page->isVisible());
+            for (const auto &choice : m_main->compare()->choices()->rowsAs<VaultChoiceViewModel>())
+                choice->setIsChecked(true);
+            CorvaneTest::wait(m_main->compare()->compareCommand()->executeAsync());
+            QTRY_VERIFY(!m_main->compare()->isBusy());
+            m_main->compare()->rows()->rowsAs<CompareRowViewModel>().first()->setIsTicked(true);
+            QTRY_VERIFY(part("tickedCard") && part("tickedCard")->isVisible());
+            // The matrix below has rules of its own.
+            names = QStringList{QStringLiteral("compareFilter"), QStringLiteral("compareValuesSwitch"),
+                                QStringLiteral("showAllSwitch"), QStringLiteral("legend"),
+                                QStringLiteral("tickedCount"), QStringLiteral("sourceBox"),
+                                QStringLiteral("syncButton"), QStringLiteral("clearTicksButton"),
+                                QStringLiteral("compareButton")};
+        } else {
+            click(part("AppsTab"));
+            QTRY_VERIFY((page = part("AppsView")) && page->isVisible());
+            settle(*m_main);
+            QTRY_COMPARE(m_main->apps()->apps()->count(), 1);
+        }
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+
+        const qreal tabsRight = sceneRect(part("Tabs")).right();
+        QVERIFY(sceneRect(page).right() <= tabsRight);
+        QRectF room = sceneRect(page);
+        if (tab == QLatin1String("Find") && scrolls) {
+            QQuickItem *scroller = part("FindScroller");
+            QVERIFY(scroller);
+            QVERIFY(part("FindScrollBar")->isVisible());
+            room = sceneRect(scroller->property("contentItem").value<QQuickItem *>());
+        }
+        if (names.isEmpty()) {
+            CORVANE_VERIFY_EMPTY(partsOutside(page, room.left(), room.right()).join(QStringLiteral("; ")));
+            if (tab == QLatin1String("Find"))
+                QCOMPARE(part("FindScrollBar") && part("FindScrollBar")->isVisible(), scrolls);
+            // An app's restart buttons stand clear of its texts.
+            if (tab == QLatin1String("Apps")) {
+                const QList<QQuickItem *> names = shownNamed(page, QStringLiteral("AppName"));
+                QCOMPARE(names.size(), 1);
+                const QList<QQuickItem *> buttons = shownNamed(page, QStringLiteral("RestartButton"));
+                QCOMPARE(buttons.size(), 4);
+                for (const QQuickItem *button : buttons)
+                    QVERIFY2(!sceneRect(button).intersects(sceneRect(names.first())),
+                             qPrintable(button->property("text").toString()));
+            }
+        } else {
+            QStringList outside;
+            for (const QString &name : names) {
+                QQuickItem *item = page->findChild<QQuickItem *>(name);
+                QVERIFY2(item && item->isVisible(), qPrintable(name));
+                const QRectF rect = sceneRect(item);
+                if (rect.left() < room.left() - 0.5 || rect.right() > room.right() + 0.5)
+                    outside << QStringLiteral("%1 (%2 to %3)").arg(name).arg(rect.left()).arg(rect.right());
+            }
+            CORVANE_VERIFY_EMPTY(outside.join(QStringLiteral("; ")));
+            // The switches stand under the filter box or beside it, never on it.
+            const QRectF filter = sceneRect(page->findChild<QQuickItem *>(QStringLiteral("compareFilter")));
+            for (const char *name : {"compareValuesSwitch", "showAllSwitch"})
+                QVERIFY2(!sceneRect(page->findChild<QQuickItem *>(QLatin1String(name))).intersects(filter), name);
+        }
+
+        if (width == 720)
+            CORVANE_VERIFY_EMPTY(saveScreenshots(
+                m_window.get(),
+                QStringLiteral("main-window-720%1-%2").arg(assistant ? QStringLiteral("-assistant") : QString(), tab.toLower())));
     }
 
     void vaultListStatesAndMenu()

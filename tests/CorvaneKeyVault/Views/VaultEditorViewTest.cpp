@@ -10,6 +10,7 @@
 #include <support/Wait.h>
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -99,6 +100,52 @@ QQuickItem *menuEntry(QObject *menu, const QString &text)
             return entry;
     }
     return nullptr;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+int sceneLeft(const QQuickItem *item)
+{
+    return qRound(item->mapToScene({0, 0}).x());
+}
+
+// What a user reads or works with on the page: controls and texts.
+bool isShownPart(const QQuickItem *item)
+{
+    return item->isVisible() && item->width() > 0
+        && (item->inherits("QQuickControl") || item->inherits("QQuickText") || item->inherits("QQuickTextEdit")
+            || item->inherits("QQuickTextInput"));
+}
+
+// Each shown part under the item that does not lie within the edges, by name.
+QStringList partsOutside(const QQuickItem *under, qreal left, qreal right)
+{
+    QStringList outside;
+    // The items drawn under it: list rows are not its QObject children.
+    QList<QQuickItem *> items;
+    for (QList<QQuickItem *> next = under->childItems(); !next.isEmpty();) {
+        QQuickItem *item = next.takeFirst();
+        items << item;
+        next << item->childItems();
+    }
+    for (QQuickItem *item : items) {
+        if (!isShownPart(item))
+            continue;
+        const QRectF rect = sceneRect(item);
+        if (rect.left() < left - 0.5 || rect.right() > right + 0.5)
+            outside << u"%1 %2 (%3 to %4, the edges %5 to %6)"_s.arg(QString::fromLatin1(item->metaObject()->className()),
+                                                                     item->objectName().isEmpty()
+                                                                         ? item->property("text").toString()
+                                                                         : item->objectName())
+                           .arg(rect.left())
+                           .arg(rect.right())
+                           .arg(left)
+                           .arg(right);
+    }
+    return outside;
 }
 
 } // namespace
@@ -465,7 +512,9 @@ private Q_SLOTS:
         clickPart(row, "moreButton");
         QObject *more = nullptr;
         QTRY_VERIFY((more = row->findChild<QObject *>(u"moreMenu"_s)) && more->property("opened").toBool());
-        QCOMPARE(menuTexts(more), (QStringList{u"History"_s, u"Copy to other vaults..."_s, u"Copy name"_s,
+        // Every row action: the strip's own first, then the others.
+        QCOMPARE(menuTexts(more), (QStringList{u"Show"_s, u"Copy value"_s, u"Edit"_s, u"-"_s, u"History"_s,
+                                               u"Copy to other vaults..."_s, u"Copy name"_s,
                                                u"Replace without reading"_s, u"-"_s, u"Delete..."_s}));
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         QTRY_VERIFY(!more->property("opened").toBool());
@@ -475,6 +524,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rowOf(editor, u"db"_s)->isShown());
         QCOMPARE(part(row, "eyeButton")->property("text").toString(), u"Hide"_s);
         QCOMPARE(menuTexts(context).first(), u"Hide"_s);
+        QCOMPARE(menuTexts(more).first(), u"Hide"_s);
     }
 
     void menuEntriesRunTheirCommands_data()
@@ -490,9 +540,11 @@ private Q_SLOTS:
         for (const auto &menu : {u"contextMenu"_s, u"moreMenu"_s})
             for (const auto &[entry, effect] : shared)
                 QTest::addRow("%s, %s", qPrintable(menu), qPrintable(entry)) << menu << entry << effect;
-        QTest::newRow("contextMenu, Show") << u"contextMenu"_s << u"Show"_s << u"shown"_s;
-        QTest::newRow("contextMenu, Copy value") << u"contextMenu"_s << u"Copy value"_s << u"value copied"_s;
-        QTest::newRow("contextMenu, Edit") << u"contextMenu"_s << u"Edit"_s << u"editing"_s;
+        for (const auto &menu : {u"contextMenu"_s, u"moreMenu"_s}) {
+            QTest::addRow("%s, Show", qPrintable(menu)) << menu << u"Show"_s << u"shown"_s;
+            QTest::addRow("%s, Copy value", qPrintable(menu)) << menu << u"Copy value"_s << u"value copied"_s;
+            QTest::addRow("%s, Edit", qPrintable(menu)) << menu << u"Edit"_s << u"editing"_s;
+        }
     }
     void menuEntriesRunTheirCommands()
     {
@@ -729,6 +781,133 @@ private Q_SLOTS:
         reading.open();
         QTRY_VERIFY(rowOf(editor, u"signing-key"_s)->isHidden());
         QCOMPARE(vault.latestValue(u"signing-key"_s), u"n3w"_s);
+    }
+
+    // The widths the "Vaults" tab gives the page: at each, every control and text
+    // of the page lies inside it, the columns stand apart in their order under
+    // their captions, and the switches keep their captions.
+    void everyPartFitsThePage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("allButtons"); // the strip keeps "Copy" and "Edit"
+        // The tab's width less the vault list (300, giving way to 200), its line
+        // and the margins of 12 around the page.
+        QTest::newRow("a 1280 window") << 1272 - 301 - 24 << true;
+        QTest::newRow("a 1024 window") << 1016 - 301 - 24 << true;
+        QTest::newRow("a 1280 window beside the assistant") << 872 - 301 - 24 << false;
+        QTest::newRow("a 720 window") << 712 - 208 - 24 << false;
+    }
+    void everyPartFitsThePage()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, allButtons);
+        auto &vault = m_hub->addVault(u"kv-dev"_s);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        vault.setSecret(u"api-key"_s, u"k-1"_s, {.expires = now.addDays(-3)});
+        vault.setSecret(u"db-connection"_s, u"Server=db.example.com;Database=orders;User Id=app;Password=Tr0ub4dor&3;"_s);
+        vault.setSecret(u"legacy-token"_s, u"t"_s, {.enabled = false});
+        vault.setSecret(u"mail-password"_s, u"m"_s, {.updated = now.addDays(-400)});
+        vault.setSecret(u"queue-key"_s, u"q"_s);
+        vault.setSecret(u"signing-key"_s, u"s"_s);
+        vault.setSecret(u"storage-account-connection-string-for-the-nightly-reports"_s, u"l"_s);
+        vault.setSecret(u"webhook-secret"_s, u"w"_s);
+        const Editor editor = open(vault);
+        // Tall enough for every row with its editor open.
+        m_window->resize(width + 32, 1000);
+        show(editor);
+        QCOMPARE(view()->width(), qreal(width));
+        QVERIFY(view()->property("minimumWidth").toReal() <= width);
+
+        // Every state that widens a row: a value shown, one unavailable, an
+        // editor open, a replacement, a read for an edit.
+        Gate reading;
+        const auto release = qScopeGuard([&] { reading.open(); });
+        clickPart(rowItem(editor, u"db-connection"_s), "eyeButton");
+        clickPart(rowItem(editor, u"legacy-token"_s), "eyeButton");
+        QTRY_VERIFY(rowOf(editor, u"db-connection"_s)->isShown());
+        QTRY_VERIFY(rowOf(editor, u"legacy-token"_s)->isUnavailable());
+        runMenuEntry(rowItem(editor, u"queue-key"_s), "contextMenu", u"Edit"_s);
+        QTRY_VERIFY(rowOf(editor, u"queue-key"_s)->isEditing());
+        runMenuEntry(rowItem(editor, u"signing-key"_s), "moreMenu", u"Replace without reading"_s);
+        QTRY_VERIFY(rowOf(editor, u"signing-key"_s)->isReplacing());
+        m_hub->gates.append(&reading);
+        runMenuEntry(rowItem(editor, u"api-key"_s), "contextMenu", u"Edit"_s);
+        QTRY_COMPARE(reading.waiting(), 1);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+
+        const qreal left = view()->mapToScene({0, 0}).x();
+        CORVANE_VERIFY_EMPTY(partsOutside(view(), left, left + width).join(u"; "_s));
+
+        // The filter box and the switches stand apart, each caption whole.
+        const QQuickItem *filter = part(m_window.get(), "SecretFilter");
+        QList<const QQuickItem *> switches;
+        for (const char *name : {"needsAttentionSwitch", "showValuesSwitch"}) {
+            const QQuickItem *toggle = part(m_window.get(), name);
+            QVERIFY2(toggle->isVisible(), name);
+            QVERIFY2(toggle->width() >= toggle->implicitWidth(), name);
+            QVERIFY2(!sceneRect(toggle).intersects(sceneRect(filter)), name);
+            switches << toggle;
+        }
+        QVERIFY(!sceneRect(switches[0]).intersects(sceneRect(switches[1])));
+        QVERIFY(filter->width() >= 200);
+        // The header stands below them.
+        const qreal headerTop = sceneRect(part(m_window.get(), "columnHeader")).top();
+        for (const QQuickItem *item : {filter, switches[0], switches[1]})
+            QVERIFY(sceneRect(item).bottom() <= headerTop);
+
+        // Each row's columns in their order, apart, under their captions.
+        const QList<QQuickItem *> captions = part(m_window.get(), "columnHeader")->childItems();
+        for (const auto &secret : editor->allRows()) {
+            QQuickItem *row = rowItem(editor, secret->name());
+            QVERIFY2(row, qPrintable(secret->name()));
+            const QQuickItem *name = part(row, "nameCell");
+            const QQuickItem *value = part(row, "bullets")->parentItem();
+            const QQuickItem *date = part(row, "updatedText");
+            const QQuickItem *eye = part(row, "eyeButton");
+            QVERIFY(sceneRect(name).right() <= sceneRect(value).left());
+            QVERIFY(sceneRect(value).right() <= sceneRect(date).left());
+            QVERIFY(sceneRect(date).right() <= sceneRect(eye).left());
+            // What each cell holds stays in its column: the tag, the editor's buttons.
+            for (const QQuickItem *cell : {name, value})
+                CORVANE_VERIFY_EMPTY(partsOutside(cell, sceneRect(cell).left(), sceneRect(cell).right()).join(u"; "_s));
+            QCOMPARE(sceneLeft(captions.at(0)), sceneLeft(name));
+            QCOMPARE(sceneLeft(captions.at(1)), sceneLeft(value));
+            QCOMPARE(sceneLeft(captions.at(2)), sceneLeft(date));
+            // Each cell within the row's height.
+            for (const QQuickItem *cell : {name, value, date, eye})
+                QVERIFY(sceneRect(cell).bottom() <= sceneRect(row).bottom());
+            QCOMPARE(part(row, "copyButton")->isVisible(), allButtons);
+            QCOMPARE(part(row, "editButton")->isVisible(), allButtons);
+            QVERIFY(part(row, "moreButton")->isVisible());
+        }
+        // A cut name is shown whole in its tool tip.
+        QVERIFY(part(rowItem(editor, u"storage-account-connection-string-for-the-nightly-reports"_s), "nameText")
+                    ->property("truncated")
+                    .toBool());
+
+        if (width < 500)
+            CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), u"vault-editor-narrow"_s));
+    }
+
+    // A shown value is as tall as its line, and its first line stands on the
+    // line of the secret's name.
+    void aShownValueStandsOnItsNamesLine()
+    {
+        const auto [vault, editor, db, row] = showOneSecret(u"Server=sql;Password=two"_s);
+        clickPart(row, "eyeButton");
+        QTRY_VERIFY(db->isShown());
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+
+        const QQuickItem *value = part(row, "shownValue");
+        const QQuickItem *name = part(row, "nameText");
+        QVERIFY(value->isVisible());
+        const QFontMetricsF metrics(value->property("font").value<QFont>());
+        QVERIFY2(value->height() >= metrics.height(), qPrintable(u"%1 < %2"_s.arg(value->height()).arg(metrics.height())));
+        const auto baseline = [](const QQuickItem *item) {
+            return qRound(item->mapToScene({0, item->baselineOffset()}).y());
+        };
+        QCOMPARE(baseline(value), baseline(name));
+        QCOMPARE(baseline(part(row, "updatedText")), baseline(name));
     }
 
 private:
