@@ -464,11 +464,19 @@ private slots:
         // Taking a number here makes the next save's the one after it.
         const QString number = crashReport ? u'-' + QString::number(DiagnosticLog::nextCrashNumber() + 1) : QString();
         const QString suffix = u'-' + pid + number + QStringLiteral(".log");
+        // Links for 30 seconds ahead, and more while the clock catches up with
+        // them: on a busy machine planting a link can take longer than the
+        // millisecond it stands for.
         const QDateTime start = QDateTime::currentDateTime();
-        for (int millisecond = 0; millisecond < 30000; ++millisecond) {
+        int planted = 0;
+        for (QDateTime now = start; planted < 30000 || start.addMSecs(planted) < now.addSecs(5);
+             now = QDateTime::currentDateTime()) {
+            if (now > start.addSecs(60))
+                QSKIP("This machine plants the links more slowly than the clock runs; nothing was checked");
             const QString name =
-                prefix + start.addMSecs(millisecond).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + suffix;
+                prefix + start.addMSecs(planted).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + suffix;
             QVERIFY(::symlink(target.constData(), QFile::encodeName(name).constData()) == 0);
+            ++planted;
         }
 
         if (crashReport) {

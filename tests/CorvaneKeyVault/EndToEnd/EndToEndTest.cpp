@@ -319,9 +319,9 @@ private Q_SLOTS:
                  QStringLiteral("West Europe · 4 secrets"));
         QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-prod"))),
                  QStringLiteral("West Europe · 4 secrets"));
-        // Refused: the region alone, no count.
+        // Refused: said as such, never left looking as if it were still counting.
         QCOMPARE(CorvaneTest::accessibleDescription(vaultRow(window, QStringLiteral("kv-e2e-locked"))),
-                 QStringLiteral("North Europe"));
+                 QStringLiteral("North Europe · Could not be listed"));
         QVERIFY(m_browsed.isEmpty());
     }
 
