@@ -1,3 +1,4 @@
+#include "MessagePlace.h"
 #include "TickColumnPage.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
@@ -84,7 +85,8 @@ private Q_SLOTS:
     void cleanupTestCase() { m_pages.stop(); }
 
     // No rules file yet: the page says so, and Check says where to choose one,
-    // leaving the rest as it was. The path line can be selected; its label cannot.
+    // right under the button, leaving the rest as it was. The path line can be
+    // selected; its label cannot.
     void withoutARulesFileCheckSaysWhereToChooseOne()
     {
         RulesPage tab;
@@ -108,6 +110,8 @@ private Q_SLOTS:
         QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
         QTRY_VERIFY(tab.idle());
         QCOMPARE(textOf(visibleItem(window, u"rulesError"_s)), u"Choose a corvane.json rules file in Settings first."_s);
+        settle(window);
+        CORVANE_VERIFY_EMPTY(notUnder(visibleItem(window, u"rulesError"_s), visibleItem(window, u"checkButton"_s)));
         QVERIFY(!visibleItem(window, u"rulesSummary"_s));
         QVERIFY(visibleItems(window, u"problemRow"_s).isEmpty());
         QCOMPARE(tab.hub.vaultServicesMade, 0);
