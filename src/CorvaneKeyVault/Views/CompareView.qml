@@ -19,6 +19,18 @@ Item {
     id: root
 
     required property CompareViewModel vm
+    // The error line stands with the action that set it: a failed copy where
+    // the copy card stands (it goes with the ticks once the vaults are read
+    // again), the rest under Compare.
+    property bool errorFromCopy
+
+    Connections {
+        target: root.vm
+
+        function onErrorChanged() {
+            root.errorFromCopy = root.vm.syncCommand.isRunning
+        }
+    }
 
     // The width of the page's right-hand part: the page less its margins and the
     // tick column. The widths inside follow it, not what the layouts give: a Qt 6.4
@@ -122,6 +134,13 @@ Item {
             command: root.vm.compareCommand
             actionText: "Compare"
             actionName: "compareButton"
+
+            actionNotes: ErrorLine {
+                objectName: "compareError"
+                text: root.vm.error
+                visible: root.vm.hasError && !root.errorFromCopy
+                Layout.fillWidth: true
+            }
         }
 
         ScrollingColumn {
@@ -274,6 +293,13 @@ Item {
                             Layout.fillWidth: true
                         }
                     }
+                }
+
+                ErrorLine {
+                    objectName: "copyError"
+                    text: root.vm.error
+                    visible: root.vm.hasError && root.errorFromCopy
+                    Layout.fillWidth: true
                 }
             }
 
@@ -465,13 +491,6 @@ Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 10
                 Layout.fillHeight: false
-
-                ErrorLine {
-                    objectName: "compareError"
-                    text: root.vm.error
-                    visible: root.vm.hasError
-                    Layout.fillWidth: true
-                }
 
                 StatusNote {
                     objectName: "compareStatus"

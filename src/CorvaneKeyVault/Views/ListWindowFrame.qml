@@ -8,8 +8,8 @@ import Corvane.Desktop
 // The layout the history, recent-changes and deleted-secrets windows share: 16
 // around everything; at the top a heading over the vault's name, the window's
 // own controls on the right with "Refresh" last, and any notes under them; then
-// the column header, the list filling the rest, and the message lines at the
-// foot. The rows repeat the header's widths (`widths`, -1 for the one column
+// the column header, and the list filling the rest with the message lines at
+// its foot, or in its place while it has no rows (ListArea). The rows repeat the header's widths (`widths`, -1 for the one column
 // that takes the rest): a fixed cell sets its Layout.preferredWidth and
 // Layout.minimumWidth to `cellWidth(column)`, the rest's cell fills with a
 // minimum of 0. A fixed column has its width from `widths` unless the window is
@@ -24,8 +24,8 @@ Item {
     // Controls before "Refresh", and the lines under the heading.
     property alias tools: toolsRow.data
     property alias notes: notesColumn.data
-    // The lines at the foot (errors, status, summary).
-    property alias messages: messagesColumn.data
+    // The lines about the list (errors, status, summary).
+    property alias messages: area.messages
     property list<string> captions
     property list<int> widths
     property list<int> minimumWidths
@@ -169,15 +169,6 @@ Item {
             objectName: "ListArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-        }
-
-        ColumnLayout {
-            id: messagesColumn
-
-            spacing: 6
-            Layout.fillWidth: true
-            Layout.fillHeight: false
-            Layout.topMargin: 10
         }
     }
 }

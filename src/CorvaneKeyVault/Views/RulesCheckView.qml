@@ -104,6 +104,13 @@ Item {
             command: root.vm.checkCommand
             actionText: "Check"
             actionName: "checkButton"
+
+            actionNotes: ErrorLine {
+                objectName: "rulesError"
+                text: root.vm.error
+                visible: root.vm.hasError
+                Layout.fillWidth: true
+            }
         }
 
         ScrollingColumn {
@@ -288,19 +295,6 @@ Item {
                             }
                         }
                     }
-                }
-            }
-
-            Column {
-                topPadding: 10
-                visible: root.vm.hasError
-                Layout.fillWidth: true
-
-                ErrorLine {
-                    objectName: "rulesError"
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    text: root.vm.error
                 }
             }
         }

@@ -8,6 +8,7 @@ import CorvaneKeyVault
 // The left column of the Compare and Rules check pages: the vaults to tick, and
 // the page's own action (Compare, Check) at its foot, 260 wide with 12 of room
 // on its right. The action is disabled while its command runs or may not run.
+// What went wrong when it was pressed (`actionNotes`) stands right under it.
 Item {
     id: root
 
@@ -16,6 +17,7 @@ Item {
     required property string actionText
     // The action button's object name, for the page's tests.
     property string actionName: "actionButton"
+    property alias actionNotes: notesUnderAction.data
 
     implicitWidth: 260
     Layout.preferredWidth: 260
@@ -86,6 +88,15 @@ Item {
             Layout.fillWidth: true
             Layout.topMargin: 10
             Accessible.onPressAction: clicked()
+        }
+
+        ColumnLayout {
+            id: notesUnderAction
+
+            spacing: 6
+            Layout.fillWidth: true
+            Layout.fillHeight: false
+            Layout.topMargin: visibleChildren.length > 0 ? 6 : 0
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "MainTabPage.h"
+#include "MessagePlace.h"
 #include "TickColumnPage.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
@@ -107,7 +108,8 @@ private Q_SLOTS:
     void cleanupTestCase() { m_pages.stop(); }
 
     // Before the first comparison: the header holds "SECRET" alone, and nothing
-    // of a result shows. Pressing Compare with one vault ticked says what is missing.
+    // of a result shows. Pressing Compare with one vault ticked says what is
+    // missing, right under the button.
     void theFirstStateShowsNoResult()
     {
         ComparePage tab;
@@ -134,8 +136,16 @@ private Q_SLOTS:
         QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
         QCOMPARE(textOf(visibleItem(window, u"compareError"_s)), u"Tick two or more vaults to compare."_s);
         QCOMPARE(tab.hub.vaultServicesMade, 0);
+        settle(window);
+        CORVANE_VERIFY_EMPTY(notUnder(visibleItem(window, u"compareError"_s), visibleItem(window, u"compareButton"_s)));
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-error"_s));
+        // As small as the page is in the smallest main window, too.
+        window->resize(720, 300);
+        QTRY_COMPARE(window->size(), QSize(720, 300));
+        settle(window);
+        CORVANE_VERIFY_EMPTY(notUnder(visibleItem(window, u"compareError"_s), visibleItem(window, u"compareButton"_s)));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-error-smallest"_s));
     }
 
     // Ticked by name, then by value: the header names stand over their cells,
@@ -323,6 +333,54 @@ private Q_SLOTS:
         QVERIFY(!visibleItem(window, u"tickedCard"_s));
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-copied"_s));
+    }
+
+    // A copy that fails for some secrets says which, where the copy card stood
+    // (the card goes with the ticks when the comparison is read again), not under
+    // Compare.
+    void aFailedCopyIsToldWhereTheCardStood()
+    {
+        ComparePage tab;
+        auto &a = tab.hub.addVault(u"kv-a"_s);
+        auto &b = tab.hub.addVault(u"kv-b"_s);
+        a.setSecret(u"p"_s, u"1"_s);
+        b.setSecret(u"q"_s, u"2"_s);
+        QVERIFY(tab.open(*m_pages.engine));
+        QQuickWindow *window = tab.window.get();
+        QVERIFY(tickVaults(window, {u"kv-a"_s, u"kv-b"_s}));
+        QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        QTRY_COMPARE(tab.shownRows(), (QStringList{u"p: yes -"_s, u"q: - yes"_s}));
+
+        // kv-a lacks q, so q fails to copy.
+        QVERIFY(press(window, partOf(tab.row(u"p"_s), u"rowTick"_s)));
+        QVERIFY(press(window, partOf(tab.row(u"q"_s), u"rowTick"_s)));
+        QVERIFY(tab.pickSource(u"kv-a"_s));
+        settle(window);
+        const QRectF card = layout::sceneRect(visibleItem(window, u"tickedCard"_s));
+        QVERIFY(press(window, visibleItem(window, u"syncButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        QCOMPARE(b.latestValue(u"p"_s), u"1"_s);
+        QVERIFY(!visibleItem(window, u"tickedCard"_s));
+        QVERIFY(!visibleItem(window, u"compareError"_s));
+        QQuickItem *error = visibleItem(window, u"copyError"_s);
+        QVERIFY(error);
+        QCOMPARE(textOf(error), u"q to kv-b: q was not found in kv-a."_s);
+        settle(window);
+        const QRectF ink = place::ink(error);
+        QVERIFY2(qAbs(ink.top() - card.top()) <= 2 && ink.left() >= card.left() - 1,
+                 qPrintable(layout::geometry(ink) + u" where the card stood at "_s + layout::geometry(card)));
+        QVERIFY(pointerAway(window));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-copy-failed"_s));
+
+        // Compare again: its own error stands under its button.
+        QVERIFY(tickVaults(window, {u"kv-b"_s}));
+        QVERIFY(press(window, visibleItem(window, u"compareButton"_s)));
+        QTRY_VERIFY(tab.idle());
+        QVERIFY(!visibleItem(window, u"copyError"_s));
+        QCOMPARE(textOf(visibleItem(window, u"compareError"_s)), u"Tick two or more vaults to compare."_s);
+        settle(window);
+        CORVANE_VERIFY_EMPTY(notUnder(visibleItem(window, u"compareError"_s), visibleItem(window, u"compareButton"_s)));
     }
 
     // A screen reader's press ticks a vault and a row and turns a switch, as a

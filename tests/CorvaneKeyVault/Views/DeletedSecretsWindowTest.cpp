@@ -1,4 +1,5 @@
 #include "KeyVaultWindowBench.h"
+#include "MessagePlace.h"
 
 #include <Corvane.Core/Async/Spawn.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
@@ -187,6 +188,44 @@ private Q_SLOTS:
 
         gate.open();
         QTRY_COMPARE(names(), QStringList{"db-password"});
+    }
+
+    // A line that says why the list is empty stands where its rows would be;
+    // under rows, the lines stand at their foot.
+    void whyTheListIsEmptyStandsInItsPlace_data()
+    {
+        QTest::addColumn<bool>("firewall");
+        QTest::addColumn<QStringList>("deleted");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("failed") << true << QStringList{} << QByteArray("ErrorLine") << QString();
+        QTest::newRow("none deleted") << false << QStringList{} << QByteArray("StatusLine")
+                                      << QStringLiteral("No deleted secrets.");
+        QTest::newRow("some deleted") << false << QStringList{QStringLiteral("db-password")}
+                                      << QByteArray("StatusLine")
+                                      << QStringLiteral("1 deleted secret, recoverable until their purge dates.");
+    }
+
+    void whyTheListIsEmptyStandsInItsPlace()
+    {
+        QFETCH(bool, firewall);
+        QFETCH(QStringList, deleted);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, text);
+        deleteSecrets(deleted);
+        m_vault->setFirewall(firewall);
+        open();
+        QQuickItem *shown = part(line.constData());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->property("text").toString(), text.isEmpty() ? m_vm->error() : text);
+        CorvaneTest::layOut(m_window);
+        if (deleted.isEmpty()) {
+            CORVANE_VERIFY_EMPTY(CorvaneTest::notInPlaceOf(shown, part("ListArea")));
+        } else {
+            CORVANE_VERIFY_EMPTY(CorvaneTest::notUnderTheRows(shown, rows().constLast()));
+        }
+        CORVANE_VERIFY_EMPTY(CorvaneTest::layoutProblems(m_window));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
     }
 
     void aFailedReadShowsTheErrorLine()

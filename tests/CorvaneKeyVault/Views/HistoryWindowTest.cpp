@@ -1,4 +1,5 @@
 #include "KeyVaultWindowBench.h"
+#include "MessagePlace.h"
 
 #include <Corvane.Core/Async/Spawn.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
@@ -305,6 +306,9 @@ private Q_SLOTS:
         QTRY_VERIFY(part("NoteLine")->isVisible());
         QCOMPARE(part("NoteLine")->property("text").toString(), m_vm->note());
         QVERIFY(!m_vm->note().isEmpty());
+        // Under the versions it is about.
+        CorvaneTest::layOut(m_window);
+        CORVANE_VERIFY_EMPTY(CorvaneTest::notUnderTheRows(part("NoteLine"), rows().constLast()));
     }
 
     void refreshReadsTheVersionsAgain()
@@ -340,6 +344,8 @@ private Q_SLOTS:
         QCOMPARE(rows().size(), 4);
     }
 
+    // The error says why there are no versions where they would be, not at the
+    // foot of an empty list.
     void aFailedReadShowsTheErrorLine()
     {
         addVersions();
@@ -348,6 +354,10 @@ private Q_SLOTS:
         QVERIFY(part("ErrorLine")->isVisible());
         QCOMPARE(part("ErrorLine")->property("text").toString(), m_vm->error());
         QVERIFY(rows().isEmpty());
+        CorvaneTest::layOut(m_window);
+        CORVANE_VERIFY_EMPTY(CorvaneTest::notInPlaceOf(part("ErrorLine"), part("ListArea")));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::layoutProblems(m_window));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
         QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("history-window-error")));
     }

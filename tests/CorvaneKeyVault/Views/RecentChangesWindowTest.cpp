@@ -1,4 +1,5 @@
 #include "KeyVaultWindowBench.h"
+#include "MessagePlace.h"
 
 #include <Corvane.Core/Async/Spawn.h>
 #include <Corvane.Core/Diagnostics/DiagnosticLog.h>
@@ -124,6 +125,8 @@ private Q_SLOTS:
         QVERIFY(part("SummaryLine")->isVisible());
         QCOMPARE(summary(), QStringLiteral("5 of 5 changes in the last 7 days."));
         QVERIFY(!part("ErrorLine")->isVisible());
+        CorvaneTest::layOut(m_window);
+        CORVANE_VERIFY_EMPTY(CorvaneTest::notUnderTheRows(part("SummaryLine"), rows().constLast()));
 
         // Long names and callers are cut, and whole in their tool tips.
         QQuickItem *longRow = rows().at(2);
@@ -237,6 +240,8 @@ private Q_SLOTS:
         QCOMPARE(m_window->contentItem()->cursor().shape(), Qt::ArrowCursor);
     }
 
+    // The note says why there are no changes where they would be, not at the
+    // foot of an empty list.
     void aVaultWithoutAuditLogsSaysSoInTheSummary()
     {
         open();
@@ -244,6 +249,10 @@ private Q_SLOTS:
         QVERIFY(part("SummaryLine")->isVisible());
         QCOMPARE(part("SummaryLine")->property("text").toString(), m_vm->note());
         QVERIFY(!m_vm->note().isEmpty());
+        CorvaneTest::layOut(m_window);
+        CORVANE_VERIFY_EMPTY(CorvaneTest::notInPlaceOf(part("SummaryLine"), part("ListArea")));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::layoutProblems(m_window));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.data()));
         QVERIFY(CorvaneTest::pointerAway(m_window));
         CORVANE_VERIFY_EMPTY(
             CorvaneTest::saveScreenshots(m_window.data(), QStringLiteral("recent-changes-window-note")));

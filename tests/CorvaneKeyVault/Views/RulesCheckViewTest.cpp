@@ -1,4 +1,5 @@
 #include "MainTabPage.h"
+#include "MessagePlace.h"
 #include "TickColumnPage.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
@@ -85,7 +86,8 @@ private Q_SLOTS:
     void cleanupTestCase() { m_pages.stop(); }
 
     // No rules file yet: the page says so, and Check says where to choose one,
-    // leaving the rest as it was. The path line can be selected; its label cannot.
+    // right under the button, leaving the rest as it was. The path line can be
+    // selected; its label cannot.
     void withoutARulesFileCheckSaysWhereToChooseOne()
     {
         RulesPage tab;
@@ -109,11 +111,19 @@ private Q_SLOTS:
         QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
         QTRY_VERIFY(tab.idle());
         QCOMPARE(textOf(visibleItem(window, u"rulesError"_s)), u"Choose a corvane.json rules file in Settings first."_s);
+        settle(window);
+        CORVANE_VERIFY_EMPTY(notUnder(visibleItem(window, u"rulesError"_s), visibleItem(window, u"checkButton"_s)));
         QVERIFY(!visibleItem(window, u"rulesSummary"_s));
         QVERIFY(visibleItems(window, u"problemRow"_s).isEmpty());
         QCOMPARE(tab.hub.vaultServicesMade, 0);
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-error"_s));
+        // As small as the page is in the smallest main window, too.
+        window->resize(720, 300);
+        QTRY_COMPARE(window->size(), QSize(720, 300));
+        settle(window);
+        CORVANE_VERIFY_EMPTY(notUnder(visibleItem(window, u"rulesError"_s), visibleItem(window, u"checkButton"_s)));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-error-smallest"_s));
 
         QQuickItem *path = visibleItem(window, u"rulesFileText"_s);
         QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(path));
