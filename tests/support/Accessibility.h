@@ -88,11 +88,14 @@ inline QString describe(const QQuickItem *item)
 }
 
 // A row a list made from its delegate (not its header, footer or highlight).
+// The list inside a menu or a tab bar is the control's part: its rows are the
+// control's entries and separators.
 inline bool isListRow(const QQuickItem *item)
 {
     const QQuickItem *content = item->parentItem();
     const QQuickItem *view = content ? content->parentItem() : nullptr;
-    if (!view || !view->inherits("QQuickItemView") || view->property("contentItem").value<QQuickItem *>() != content)
+    if (!view || !view->inherits("QQuickItemView") || view->property("contentItem").value<QQuickItem *>() != content
+        || isPartOfControl(view))
         return false;
     for (const char *other : {"headerItem", "footerItem", "highlightItem"})
         if (view->property(other).value<QQuickItem *>() == item)
@@ -182,6 +185,14 @@ inline void collectLookAlikes(const QList<Heard> &heard, QStringList &problems)
 inline bool accessibilityIsActive()
 {
     return QAccessible::isActive() || QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000);
+}
+
+// What assistive technology reads of the item (its name, its description), or
+// "(none)" when the item has no accessible interface.
+inline QString accessibleText(QQuickItem *item, QAccessible::Text kind)
+{
+    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face ? face->text(kind) : QStringLiteral("(none)");
 }
 
 // One line per problem found under the item; empty when there is none.

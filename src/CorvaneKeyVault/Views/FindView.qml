@@ -101,8 +101,11 @@ Item {
                 id: row
 
                 required property FindRowViewModel item
+                // Hits of several vaults mix: a row and its buttons say both.
+                readonly property string accessibleName: item.secretName + " in " + item.vaultName
 
                 width: ListView.view.width
+                Accessible.name: accessibleName
 
                 RowLayout {
                     anchors.fill: parent
@@ -160,7 +163,7 @@ Item {
                             ToolTip.text: "Open the vault in the editor, filtered to this secret"
                             ToolTip.visible: hovered
                             ToolTip.delay: 600
-                            Accessible.description: ToolTip.text
+                            Accessible.description: row.accessibleName + ". " + ToolTip.text
                         }
 
                         SmallButton {
@@ -171,7 +174,7 @@ Item {
                             ToolTip.text: "Copy the value without showing it"
                             ToolTip.visible: hovered
                             ToolTip.delay: 600
-                            Accessible.description: ToolTip.text
+                            Accessible.description: row.accessibleName + ". " + ToolTip.text
                         }
 
                         Button {
@@ -184,6 +187,7 @@ Item {
                             onClicked: row.item.showHistoryCommand.execute()
                             // Qt 6.4's own press action reports success without clicking.
                             Accessible.onPressAction: clicked()
+                            Accessible.description: row.accessibleName
                         }
                     }
                 }
@@ -219,6 +223,8 @@ Item {
                 ToolTip.text: root.vm.problemsDetail
                 ToolTip.visible: problemsHover.hovered && root.vm.hasProblemsDetail
                 ToolTip.delay: 400
+                // A screen reader has no pointer to hover with.
+                Accessible.description: root.vm.problemsDetail
 
                 HoverHandler {
                     id: problemsHover

@@ -21,6 +21,10 @@ RowFrame {
     // The name column's width, the page's to choose (the header uses the same).
     property real nameWidth: 280
 
+    // Every row has the same buttons: each says in its description which
+    // secret it acts on.
+    Accessible.name: item.name
+
     // A double-click with the left button, at this point of the row.
     signal doubleTapped(point position)
 
@@ -168,6 +172,7 @@ RowFrame {
                     text: "Replace without reading"
                     visible: row.item.editPending
                     onClicked: row.item.replaceCommand.execute()
+                    Accessible.description: row.item.name
                 }
 
                 Item {
@@ -184,6 +189,7 @@ RowFrame {
                 Layout.topMargin: 4
                 // The value is read out only once the text itself has the focus.
                 Accessible.name: "Value"
+                Accessible.description: row.item.name
             }
 
             Muted {
@@ -238,6 +244,7 @@ RowFrame {
                 ToolTip.visible: hovered
                 ToolTip.text: "Show or hide the value"
                 ToolTip.delay: 600
+                Accessible.description: row.item.name
             }
 
             SmallButton {
@@ -248,6 +255,7 @@ RowFrame {
                 ToolTip.visible: hovered
                 ToolTip.text: "Copy the value without showing it"
                 ToolTip.delay: 600
+                Accessible.description: row.item.name
             }
 
             SmallButton {
@@ -258,6 +266,7 @@ RowFrame {
                 ToolTip.visible: hovered
                 ToolTip.text: "Read the value and edit it. A double-click on the row does the same."
                 ToolTip.delay: 600
+                Accessible.description: row.item.name
             }
 
             Button {
@@ -276,6 +285,7 @@ RowFrame {
                 ToolTip.text: "More: history, copy to other vaults, delete"
                 ToolTip.delay: 600
                 Accessible.name: "More"
+                Accessible.description: row.item.name
                 Accessible.onPressAction: clicked()
             }
         }
@@ -425,6 +435,7 @@ RowFrame {
                     ToolTip.text: "Ctrl+Enter saves, Escape cancels"
                     ToolTip.delay: 600
                     Accessible.name: "Value"
+                    Accessible.description: row.item.name
                     Keys.onPressed: event => {
                         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                                 && (event.modifiers & Qt.ControlModifier)) {
@@ -462,6 +473,7 @@ RowFrame {
                     ToolTip.text: "Enter saves, Escape cancels"
                     ToolTip.delay: 600
                     PasswordBoxGuard.name: "New value"
+                    PasswordBoxGuard.description: row.item.name
                     Keys.onPressed: event => {
                         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                             row.item.saveCommand.execute();
@@ -484,6 +496,7 @@ RowFrame {
                     checkable: true
                     iconData: row.eyeIcon
                     text: checked ? "Hide the new value" : "Show the new value"
+                    Accessible.description: row.item.name
                 }
             }
 
@@ -501,6 +514,7 @@ RowFrame {
                     enabled: row.item.saveCommand.canExecute
                     onClicked: row.item.saveCommand.execute()
                     Accessible.onPressAction: clicked()
+                    Accessible.description: row.item.name
                 }
 
                 Button {
@@ -512,6 +526,7 @@ RowFrame {
                     bottomPadding: 4
                     onClicked: row.item.cancelCommand.execute()
                     Accessible.onPressAction: clicked()
+                    Accessible.description: row.item.name
                 }
 
                 LinkButton {
@@ -520,6 +535,7 @@ RowFrame {
                     visible: row.item.isEditing
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: row.item.replaceCommand.execute()
+                    Accessible.description: row.item.name
                 }
 
                 LinkButton {
@@ -528,6 +544,7 @@ RowFrame {
                     visible: row.item.isReplacing
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: row.item.editCommand.execute()
+                    Accessible.description: row.item.name
                 }
             }
         }
