@@ -13,9 +13,6 @@ Pane {
     topPadding: 6
     rightPadding: 12
     bottomPadding: 7 // 6 above a line of 1
-    // A screen reader reads a row as an item of its list; the list's delegate
-    // names it by what it shows.
-    Accessible.role: Accessible.ListItem
 
     HoverHandler {
         id: hover
