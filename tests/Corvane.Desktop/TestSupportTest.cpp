@@ -3,6 +3,10 @@
 #include <support/Screenshots.h>
 
 #include <QImage>
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -75,6 +79,84 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(window.get()));
+    }
+
+    // A row and its buttons as a screen reader meets them: each row named by what
+    // it shows, and one row's buttons told from another's by their description.
+    void theCheckTellsRowsAndButtonsApart_data()
+    {
+        QTest::addColumn<QString>("rowSettings");
+        QTest::addColumn<QString>("buttonSettings");
+        // How each line of the report starts.
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("rows without names, alike buttons")
+            << QString() << QString()
+            << QStringList{QStringLiteral("list row without an accessible name: "),
+                           QStringLiteral("list row without an accessible name: "),
+                           QStringLiteral("2 controls with the role Button, the name \"Copy\" and no description: ")};
+        QTest::newRow("named rows, alike buttons")
+            << QStringLiteral("Accessible.name: modelData") << QString()
+            << QStringList{QStringLiteral("2 controls with the role Button, the name \"Copy\" and no description: ")};
+        QTest::newRow("unnamed rows, told-apart buttons")
+            << QString() << QStringLiteral("Accessible.description: row.modelData")
+            << QStringList{QStringLiteral("list row without an accessible name: "),
+                           QStringLiteral("list row without an accessible name: ")};
+        QTest::newRow("named rows, told-apart buttons")
+            << QStringLiteral("Accessible.name: modelData") << QStringLiteral("Accessible.description: row.modelData")
+            << QStringList{};
+        QTest::newRow("named rows, one description for both")
+            << QStringLiteral("Accessible.name: modelData") << QStringLiteral("Accessible.description: \"Copies\"")
+            << QStringList{QStringLiteral(
+                   "2 controls with the role Button, the name \"Copy\" and the same description \"Copies\": ")};
+    }
+
+    void theCheckTellsRowsAndButtonsApart()
+    {
+        QFETCH(QString, rowSettings);
+        QFETCH(QString, buttonSettings);
+        QFETCH(QStringList, expected);
+        std::unique_ptr<QQuickWindow> window(CorvaneTest::createFromQml<QQuickWindow>(*m_engine, QStringLiteral(R"(
+            import QtQuick
+            import QtQuick.Controls
+            ApplicationWindow {
+                width: 400; height: 200
+                ListView {
+                    anchors.fill: parent
+                    model: ["Alpha", "Beta"]
+                    Accessible.role: Accessible.List
+                    Accessible.name: "Secrets"
+                    delegate: Pane {
+                        id: row
+                        required property string modelData
+                        objectName: "row" + modelData
+                        width: ListView.view.width
+                        %1
+                        Row {
+                            Label { text: row.modelData }
+                            Button { objectName: "copy" + row.modelData; text: "Copy"; %2 }
+                        }
+                    }
+                }
+            })").arg(rowSettings, buttonSettings).toUtf8()));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString found = CorvaneTest::accessibilityProblems(window.get());
+        QStringList problems = found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
+        // Each unnamed row is a line; alike buttons are one line naming both.
+        QCOMPARE(problems.size(), expected.size());
+        for (const QString &line : problems) {
+            QVERIFY2(std::any_of(expected.cbegin(), expected.cend(),
+                                 [&](const QString &start) { return line.startsWith(start); }),
+                     qPrintable(found));
+            if (line.startsWith(QStringLiteral("list row")))
+                QVERIFY2(line.contains(QStringLiteral("#rowAlpha")) || line.contains(QStringLiteral("#rowBeta")),
+                         qPrintable(line));
+            else
+                QVERIFY2(line.contains(QStringLiteral("#copyAlpha")) && line.contains(QStringLiteral("#copyBeta")),
+                         qPrintable(line));
+        }
     }
 
     void anEmptyRenderFails()

@@ -3,7 +3,10 @@
 // The accessibility check every view passes: each visible interactive control
 // (button, text box, tick box, combo box, menu item, tab, list) must have an
 // accessible role and a name, so that screen readers can speak it and the app can
-// be driven from outside through AT-SPI.
+// be driven from outside through AT-SPI. Each row of a list has a name too (the
+// secret, the vault it shows), and no two controls of the window sound alike: the
+// same role and name need a description that tells them apart (the row's secret
+// on a row's buttons).
 //     CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(window));
 // Controls only get their names while accessibility is active, which needs the
 // AT-SPI bus that scripts/test starts.
@@ -11,6 +14,8 @@
 #include "Screenshots.h" // CORVANE_VERIFY_EMPTY
 
 #include <QAccessible>
+#include <QList>
+#include <QMap>
 #include <QMetaEnum>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -82,11 +87,51 @@ inline QString describe(const QQuickItem *item)
     return path.join(QStringLiteral(" > ")) + (text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text));
 }
 
-inline void collectProblems(QQuickItem *item, QStringList &problems)
+// A row a list made from its delegate (not its header, footer or highlight).
+// The list inside a menu or a tab bar is the control's part: its rows are the
+// control's entries and separators.
+inline bool isListRow(const QQuickItem *item)
+{
+    const QQuickItem *content = item->parentItem();
+    const QQuickItem *view = content ? content->parentItem() : nullptr;
+    if (!view || !view->inherits("QQuickItemView") || view->property("contentItem").value<QQuickItem *>() != content
+        || isPartOfControl(view))
+        return false;
+    for (const char *other : {"headerItem", "footerItem", "highlightItem"})
+        if (view->property(other).value<QQuickItem *>() == item)
+            return false;
+    return true;
+}
+
+// What a listener hears of one control: its role, name and description.
+struct Heard
+{
+    QString role;
+    QString name;
+    QString description;
+    QString where;
+};
+
+inline QString roleName(QAccessible::Role role)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
+}
+
+inline void collectProblems(QQuickItem *item, QStringList &problems, QList<Heard> &heard)
 {
     if (!item->isVisible())
         return;
     const QString kind = interactiveKind(item);
+    if (kind.isEmpty() && isListRow(item)) {
+        // A row is read out by its name before anything in it.
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+        const QString name = face ? face->text(QAccessible::Name).trimmed() : QString();
+        if (name.isEmpty())
+            problems << QStringLiteral("list row without an accessible name: %1").arg(describe(item));
+        else
+            heard.append({roleName(face->role()), name, face->text(QAccessible::Description).trimmed(),
+                          describe(item)});
+    }
     if (!kind.isEmpty() && !isPartOfControl(item)) {
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
         if (!face) {
@@ -95,10 +140,7 @@ inline void collectProblems(QQuickItem *item, QStringList &problems)
             problems << QStringLiteral("%1 without an accessible role or name: %2").arg(kind, describe(item));
         } else {
             if (!isInteractiveRole(face->role()))
-                problems << QStringLiteral("%1 with the role %2: %3")
-                                .arg(kind, QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(
-                                               face->role())),
-                                     describe(item));
+                problems << QStringLiteral("%1 with the role %2: %3").arg(kind, roleName(face->role()), describe(item));
             const QString name = face->text(QAccessible::Name).trimmed();
             if (name.isEmpty())
                 problems << QStringLiteral("%1 without an accessible name: %2").arg(kind, describe(item));
@@ -107,13 +149,34 @@ inline void collectProblems(QQuickItem *item, QStringList &problems)
             else if (kind == QLatin1String("combo box") && name == item->property("displayText").toString().trimmed())
                 problems << QStringLiteral("%1 without an accessible name (it says its current item): %2")
                                 .arg(kind, describe(item));
+            if (!name.isEmpty())
+                heard.append({roleName(face->role()), name, face->text(QAccessible::Description).trimmed(),
+                              describe(item)});
         }
         // A list's rows are controls of their own; any other control's inside is its own.
         if (kind != QLatin1String("list"))
             return;
     }
     for (QQuickItem *child : item->childItems())
-        collectProblems(child, problems);
+        collectProblems(child, problems, heard);
+}
+
+// Controls a listener cannot tell apart: the same role, name and description.
+inline void collectLookAlikes(const QList<Heard> &heard, QStringList &problems)
+{
+    QMap<QString, QStringList> byWhatIsHeard;
+    for (const Heard &one : heard)
+        byWhatIsHeard[one.role + QLatin1Char('\n') + one.name + QLatin1Char('\n') + one.description] << one.where;
+    for (auto at = byWhatIsHeard.cbegin(); at != byWhatIsHeard.cend(); ++at) {
+        if (at->size() < 2)
+            continue;
+        const QStringList said = at.key().split(QLatin1Char('\n'));
+        problems << QStringLiteral("%1 controls with the role %2, the name \"%3\" and %4: %5")
+                        .arg(QString::number(at->size()), said[0], said[1],
+                             said[2].isEmpty() ? QStringLiteral("no description")
+                                               : QStringLiteral("the same description \"%1\"").arg(said[2]),
+                             at->join(QStringLiteral("; ")));
+    }
 }
 
 } // namespace detail
@@ -122,6 +185,14 @@ inline void collectProblems(QQuickItem *item, QStringList &problems)
 inline bool accessibilityIsActive()
 {
     return QAccessible::isActive() || QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000);
+}
+
+// What assistive technology reads of the item (its name, its description), or
+// "(none)" when the item has no accessible interface.
+inline QString accessibleText(QQuickItem *item, QAccessible::Text kind)
+{
+    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face ? face->text(kind) : QStringLiteral("(none)");
 }
 
 // One line per problem found under the item; empty when there is none.
@@ -133,7 +204,9 @@ inline QString accessibilityProblems(QQuickItem *root)
         return QStringLiteral("accessibility is not active: run the test through scripts/test, which starts the "
                               "AT-SPI bus and sets QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
     QStringList problems;
-    detail::collectProblems(root, problems);
+    QList<detail::Heard> heard;
+    detail::collectProblems(root, problems, heard);
+    detail::collectLookAlikes(heard, problems);
     return problems.join(QLatin1Char('\n'));
 }
 

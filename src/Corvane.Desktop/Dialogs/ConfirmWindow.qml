@@ -13,6 +13,10 @@ Window {
     required property string question
     required property string detail
     property bool answer: false
+    // A screen reader names the dialog by its question, not by the title every
+    // confirmation shares (see DialogAccessible).
+    readonly property string accessibleName: question
+    readonly property string accessibleDescription: detail
 
     function answerWith(yes: bool) {
         answer = yes

@@ -246,6 +246,8 @@ AssistantPanelBase {
                                         iconData: CorvaneStyles.iconCopy
                                         visible: row.item.canCopy
                                         onClicked: root.vm.copyCommand.execute(row.item)
+                                        // Every answer has its Copy: it says which by how the answer begins.
+                                        Accessible.description: row.item.who + ": " + row.item.text.trim().split("\n")[0]
                                     }
                                 }
 
@@ -399,6 +401,8 @@ AssistantPanelBase {
                                                         iconData: CorvaneStyles.iconCopy
                                                         onClicked: root.vm.copyTextCommand.execute(blockItem.item.text)
                                                         Accessible.name: "Copy"
+                                                        Accessible.description: blockItem.item.language + ": "
+                                                                                + blockItem.item.text.trim().split("\n")[0]
                                                     }
                                                 }
 

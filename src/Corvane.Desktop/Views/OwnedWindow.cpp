@@ -1,5 +1,6 @@
 #include "OwnedWindow.h"
 
+#include "DialogAccessible.h"
 #include "PasswordAccessible.h"
 
 #include <Corvane.Core/Error.h>
@@ -60,6 +61,9 @@ QQuickWindow *OwnedWindow::create(QQmlEngine *engine, const QUrl &url, const QVa
     keepWithinLimits(window);
     // Dialogs hold the password boxes (the assistant's key).
     PasswordAccessible::protect(window);
+    // Read out as a dialog, by its question or title, not as a frame named
+    // after the application.
+    DialogAccessible::install(window);
     return window;
 }
 

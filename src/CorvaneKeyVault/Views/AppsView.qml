@@ -83,6 +83,7 @@ Item {
                 required property AppGroupViewModel item
 
                 width: ListView.view.width
+                Accessible.name: item.name
 
                 // The app on the left; its restart buttons at the top right, in
                 // one line while the app keeps 200 beside them, else over more
@@ -200,7 +201,9 @@ Item {
                                 ToolTip.text: restart.item.tip
                                 ToolTip.visible: hovered && restart.item.tip !== ""
                                 ToolTip.delay: 600
-                                Accessible.description: restart.item.tip
+                                // Every entry has its Restart: the description says whose.
+                                Accessible.description: restart.item.tip !== "" ? group.item.name + ". " + restart.item.tip
+                                                                                : group.item.name
                                 // Qt 6.4's own press action reports success without clicking.
                                 Accessible.onPressAction: clicked()
                             }

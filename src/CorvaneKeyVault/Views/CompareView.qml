@@ -376,6 +376,7 @@ Item {
 
                     objectName: "compareRow"
                     width: ListView.view.width
+                    Accessible.name: item.name
 
                     RowLayout {
                         anchors.left: parent.left
@@ -459,6 +460,8 @@ Item {
                                         color: modelData.isMarker ? Theme.baseMediumColor : Theme.foregroundColor
                                         // Many vaults leave little room: a cut cell names its vault too.
                                         toolTipText: root.vm.columns[index] + ": " + text
+                                        // "yes" or "A" alone says nothing without its column.
+                                        Accessible.description: toolTipText
                                     }
                                 }
                             }

@@ -123,6 +123,7 @@ Window {
 
                 objectName: "TargetRow"
                 width: ListView.view.width
+                Accessible.name: item.name
 
                 RowLayout {
                     anchors.fill: parent

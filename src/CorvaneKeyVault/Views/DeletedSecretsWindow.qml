@@ -63,6 +63,7 @@ Window {
 
             objectName: "DeletedRow"
             width: ListView.view.width
+            Accessible.name: item?.name ?? ""
 
             RowLayout {
                 anchors.fill: parent

@@ -137,8 +137,11 @@ Item {
                     id: row
 
                     required property FindRowViewModel item
+                    // Hits of several vaults mix: a row and its buttons say both.
+                    readonly property string accessibleName: item.secretName + " in " + item.vaultName
 
                     width: ListView.view.width
+                    Accessible.name: accessibleName
 
                     // Each cell centred on the row's line, where the header says.
                     Item {
@@ -201,7 +204,7 @@ Item {
                                 ToolTip.text: "Open the vault in the editor, filtered to this secret"
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 600
-                                Accessible.description: ToolTip.text
+                                Accessible.description: row.accessibleName + ". " + ToolTip.text
                             }
 
                             SmallButton {
@@ -212,7 +215,7 @@ Item {
                                 ToolTip.text: "Copy the value without showing it"
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 600
-                                Accessible.description: ToolTip.text
+                                Accessible.description: row.accessibleName + ". " + ToolTip.text
                             }
 
                             Button {
@@ -225,6 +228,7 @@ Item {
                                 onClicked: row.item.showHistoryCommand.execute()
                                 // Qt 6.4's own press action reports success without clicking.
                                 Accessible.onPressAction: clicked()
+                                Accessible.description: row.accessibleName
                             }
                         }
                     }
@@ -260,6 +264,8 @@ Item {
                     ToolTip.text: root.vm.problemsDetail
                     ToolTip.visible: problemsHover.hovered && root.vm.hasProblemsDetail
                     ToolTip.delay: 400
+                    // A screen reader has no pointer to hover with.
+                    Accessible.description: root.vm.problemsDetail
 
                     HoverHandler {
                         id: problemsHover

@@ -136,6 +136,7 @@ Window {
 
             objectName: "VersionRow"
             width: ListView.view.width
+            Accessible.name: "Version " + item.version
 
             RowLayout {
                 anchors.fill: parent

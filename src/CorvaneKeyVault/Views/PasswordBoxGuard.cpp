@@ -27,6 +27,11 @@ public:
             if (auto *guard = qobject_cast<PasswordBoxGuard *>(qmlAttachedPropertiesObject<PasswordBoxGuard>(box, false)))
                 return guard->name();
             return PasswordAccessible::text(kind);
+        case QAccessible::Description:
+            if (auto *guard = qobject_cast<PasswordBoxGuard *>(qmlAttachedPropertiesObject<PasswordBoxGuard>(box, false));
+                guard && !guard->description().isEmpty())
+                return guard->description();
+            return PasswordAccessible::text(kind);
         case QAccessible::Value:
             return QString(box->property("text").toString().size(), Bullet);
         default:
@@ -60,6 +65,14 @@ void PasswordBoxGuard::setName(const QString &value)
         return;
     m_name = value;
     Q_EMIT nameChanged();
+}
+
+void PasswordBoxGuard::setDescription(const QString &value)
+{
+    if (m_description == value)
+        return;
+    m_description = value;
+    Q_EMIT descriptionChanged();
 }
 
 } // namespace CorvaneKeyVault::Views

@@ -15,7 +15,9 @@ namespace CorvaneKeyVault::Views {
 // Corvane::Desktop::Views::PasswordAccessible) as soon as the guard is attached,
 // before Qt makes one of its own, and it stays masked there even while the box
 // shows its text on screen (a reveal button switches the echo mode). Qt blanks a
-// password box's Accessible.name, so the guard carries the name.
+// password box's Accessible.name, so the guard carries the name; and Qt makes the
+// placeholder its description, so the guard carries the description too when the
+// box needs another (which row's box it is).
 class PasswordBoxGuard : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ class PasswordBoxGuard : public QObject
     QML_UNCREATABLE("PasswordBoxGuard is an attached property of a password box.")
     QML_ATTACHED(CorvaneKeyVault::Views::PasswordBoxGuard)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
 
 public:
     explicit PasswordBoxGuard(QObject *box);
@@ -32,12 +35,16 @@ public:
 
     const QString &name() const noexcept { return m_name; }
     void setName(const QString &value);
+    const QString &description() const noexcept { return m_description; }
+    void setDescription(const QString &value);
 
 Q_SIGNALS:
     void nameChanged();
+    void descriptionChanged();
 
 private:
     QString m_name;
+    QString m_description;
 };
 
 } // namespace CorvaneKeyVault::Views

@@ -96,6 +96,9 @@ Window {
 
             objectName: "ChangeRow"
             width: ListView.view.width
+            // One secret may change several times: what and when tell the rows apart.
+            Accessible.name: item.secretName
+            Accessible.description: item.change + ", " + item.when
 
             RowLayout {
                 anchors.fill: parent

@@ -156,6 +156,10 @@ Item {
                         selectionColor: root.Universal.accent
                         selectedTextColor: root.Universal.chromeWhiteColor
                         Accessible.name: "Rules file"
+                        // Without a text role Qt gives the path no text interface, and
+                        // a screen reader hears only the name.
+                        Accessible.role: Accessible.EditableText
+                        Accessible.readOnly: true
                     }
                 }
 
@@ -239,6 +243,9 @@ Item {
 
                     objectName: "problemRow"
                     width: ListView.view.width
+                    // Problems of several vaults mix, and one secret may break several rules.
+                    Accessible.name: item.secretName + " in " + item.vaultName
+                    Accessible.description: item.message
 
                     RowLayout {
                         anchors.left: parent.left
@@ -288,7 +295,8 @@ Item {
                                 objectName: "openButton"
                                 text: "Open"
                                 onClicked: row.item.openCommand.execute()
-                                Accessible.description: "Open the vault in the editor, filtered to this secret"
+                                Accessible.description: row.item.secretName + " in " + row.item.vaultName
+                                                        + ". Open the vault in the editor, filtered to this secret"
                                 ToolTip.text: "Open the vault in the editor, filtered to this secret"
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 600

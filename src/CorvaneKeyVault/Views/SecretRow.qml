@@ -21,6 +21,10 @@ RowFrame {
     // Where the columns stand: the page's, shared with its column header.
     property SecretColumns columns
 
+    // Every row has the same buttons: each says in its description which
+    // secret it acts on.
+    Accessible.name: item.name
+
     // A double-click with the left button, at this point of the row.
     signal doubleTapped(point position)
 
@@ -189,6 +193,7 @@ RowFrame {
                     text: "Replace without reading"
                     visible: row.item.editPending
                     onClicked: row.item.replaceCommand.execute()
+                    Accessible.description: row.item.name
                 }
             }
 
@@ -202,6 +207,7 @@ RowFrame {
                 Layout.topMargin: cells.firstBaseline - baselineOffset
                 // The value is read out only once the text itself has the focus.
                 Accessible.name: "Value"
+                Accessible.description: row.item.name
             }
 
             Muted {
@@ -257,6 +263,7 @@ RowFrame {
                 ToolTip.visible: hovered
                 ToolTip.text: "Show or hide the value"
                 ToolTip.delay: 600
+                Accessible.description: row.item.name
             }
 
             SmallButton {
@@ -268,6 +275,7 @@ RowFrame {
                 ToolTip.visible: hovered
                 ToolTip.text: "Copy the value without showing it"
                 ToolTip.delay: 600
+                Accessible.description: row.item.name
             }
 
             SmallButton {
@@ -279,6 +287,7 @@ RowFrame {
                 ToolTip.visible: hovered
                 ToolTip.text: "Read the value and edit it. A double-click on the row does the same."
                 ToolTip.delay: 600
+                Accessible.description: row.item.name
             }
 
             Button {
@@ -297,6 +306,7 @@ RowFrame {
                 ToolTip.text: "More: history, copy to other vaults, delete"
                 ToolTip.delay: 600
                 Accessible.name: "More"
+                Accessible.description: row.item.name
                 Accessible.onPressAction: clicked()
             }
         }
@@ -468,6 +478,7 @@ RowFrame {
                     ToolTip.text: "Ctrl+Enter saves, Escape cancels"
                     ToolTip.delay: 600
                     Accessible.name: "Value"
+                    Accessible.description: row.item.name
                     Keys.onPressed: event => {
                         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                                 && (event.modifiers & Qt.ControlModifier)) {
@@ -505,6 +516,7 @@ RowFrame {
                     ToolTip.text: "Enter saves, Escape cancels"
                     ToolTip.delay: 600
                     PasswordBoxGuard.name: "New value"
+                    PasswordBoxGuard.description: row.item.name
                     Keys.onPressed: event => {
                         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                             row.item.saveCommand.execute();
@@ -527,6 +539,7 @@ RowFrame {
                     checkable: true
                     iconData: row.eyeIcon
                     text: checked ? "Hide the new value" : "Show the new value"
+                    Accessible.description: row.item.name
                 }
             }
 
@@ -548,6 +561,7 @@ RowFrame {
                     enabled: row.item.saveCommand.canExecute
                     onClicked: row.item.saveCommand.execute()
                     Accessible.onPressAction: clicked()
+                    Accessible.description: row.item.name
                 }
 
                 Button {
@@ -559,6 +573,7 @@ RowFrame {
                     bottomPadding: 4
                     onClicked: row.item.cancelCommand.execute()
                     Accessible.onPressAction: clicked()
+                    Accessible.description: row.item.name
                 }
 
                 LinkButton {
@@ -570,6 +585,7 @@ RowFrame {
                     topPadding: Math.max(0, (saveButton.height - implicitContentHeight) / 2)
                     bottomPadding: topPadding
                     onClicked: row.item.replaceCommand.execute()
+                    Accessible.description: row.item.name
                 }
 
                 LinkButton {
@@ -581,6 +597,7 @@ RowFrame {
                     topPadding: Math.max(0, (saveButton.height - implicitContentHeight) / 2)
                     bottomPadding: topPadding
                     onClicked: row.item.editCommand.execute()
+                    Accessible.description: row.item.name
                 }
             }
         }

@@ -102,6 +102,41 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(answer), false);
     }
 
+    // A screen reader meets a modal dialog named by its question, not a frame
+    // named after the application, and reaches its buttons through it.
+    void aScreenReaderHearsAModalDialogNamedByItsQuestion()
+    {
+        QVERIFY(CorvaneTest::accessibilityIsActive());
+        DialogService dialogs = service();
+        const QString question = QStringLiteral("Save db-password to kv-demo-prod?");
+        QCoro::Task<bool> answer = dialogs.confirmAsync(question, QStringLiteral("It becomes the current version."));
+        QQuickWindow *window = openConfirmWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(window);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name), question);
+        QCOMPARE(dialog->text(QAccessible::Description), QStringLiteral("It becomes the current version."));
+        QVERIFY(dialog->state().modal);
+        QVERIFY(!dialog->state().invisible);
+        QCOMPARE(dialog->parent(), QAccessible::queryAccessibleInterface(qApp));
+        // The buttons are found from the dialog down, and lead back up to it.
+        QAccessibleInterface *yes = QAccessible::queryAccessibleInterface(part(window, "YesButton"));
+        QVERIFY(yes);
+        QAccessibleInterface *up = yes;
+        while (up && up != dialog)
+            up = up->parent();
+        QCOMPARE(up, dialog);
+        for (QAccessibleInterface *at = yes; at != dialog; at = at->parent())
+            QVERIFY(at->parent()->indexOfChild(at) >= 0);
+        QVERIFY(dialog->childAt(yes->rect().center().x(), yes->rect().center().y()));
+
+        click(window, "NoButton");
+        QCOMPARE(QCoro::waitFor(answer), false);
+    }
+
     // The longest question the app asks (copying secrets to many vaults) and a
     // short one: whatever size a window manager hands the window, it declares
     // the size its question needs.

@@ -225,6 +225,7 @@ ApplicationWindow {
 
                         SmallButton {
                             text: "Show"
+                            Accessible.description: row.modelData.name
                         }
 
                         IconButton {
@@ -260,6 +261,8 @@ ApplicationWindow {
                 IconButton {
                     text: "Dock"
                     iconData: CorvaneStyles.iconDock
+                    // The status bar's button has the same name.
+                    Accessible.description: "Icon sample"
                 }
 
                 Button {

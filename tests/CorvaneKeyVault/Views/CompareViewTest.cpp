@@ -226,6 +226,10 @@ private Q_SLOTS:
                 QCOMPARE(cell->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
             }
         }
+        // A screen reader hears each cell with its vault, and each row by its secret.
+        QCOMPARE(accessibleText(tab.cells(tab.row(u"cert"_s)).at(1), QAccessible::Description), u"kv-b: off"_s);
+        QCOMPARE(accessibleText(tab.cells(tab.row(u"Only-A"_s)).at(0), QAccessible::Description), u"kv-a: A"_s);
+        QCOMPARE(accessibleText(tab.row(u"Only-A"_s), QAccessible::Name), u"Only-A"_s);
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-values"_s));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(window));

@@ -270,6 +270,19 @@ private Q_SLOTS:
                  QStringLiteral("Not searched, because they could not be listed: kv-corvane-walled. Hover for why."));
         QCOMPARE(hoverToolTip(m_window.get(), problems), m_find->problemsDetail());
         QVERIFY(m_find->problemsDetail().startsWith(QStringLiteral("kv-corvane-walled: ")));
+        // A screen reader, which cannot hover, hears the reason as the line's description.
+        QCOMPARE(accessibleText(problems, QAccessible::Description), m_find->problemsDetail());
+        // Rows of several vaults mix: each row is named by its secret and vault,
+        // and its buttons say which row they act on.
+        QQuickItem *firstName = visibleItems(m_window.get(), QStringLiteral("SecretName"))[0];
+        const QString firstRow = textOf(firstName) + QStringLiteral(" in ")
+                                 + textOf(visibleItems(m_window.get(), QStringLiteral("VaultName"))[0]);
+        QQuickItem *row = firstName;
+        while (row && !row->inherits("QQuickPane"))
+            row = row->parentItem();
+        QCOMPARE(accessibleText(row, QAccessible::Name), firstRow);
+        for (const QString button : {QStringLiteral("OpenButton"), QStringLiteral("CopyButton"), QStringLiteral("HistoryButton")})
+            QVERIFY(accessibleText(visibleItems(m_window.get(), button)[0], QAccessible::Description).startsWith(firstRow));
 
         // The long row is the third: rows come by name, then by vault.
         QQuickItem *name = visibleItems(m_window.get(), QStringLiteral("SecretName"))[2];

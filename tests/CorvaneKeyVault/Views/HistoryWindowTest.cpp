@@ -10,6 +10,7 @@
 #include <support/Screenshots.h>
 #include <support/Wait.h>
 
+#include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
 
@@ -102,6 +103,13 @@ private Q_SLOTS:
         QCOMPARE(Bench::textOf(m_window->contentItem(), "VaultText"), QStringLiteral("kv-prod-westeurope"));
         const auto shown = rows();
         QCOMPARE(shown.size(), 4);
+        // A screen reader meets a dialog named by its title, which leaves its owner usable.
+        QVERIFY(CorvaneTest::accessibilityIsActive());
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(m_window.data());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("History: ") + secret);
+        QVERIFY(!dialog->state().modal);
         const auto versions = m_vm->versions()->rowsAs<VersionRowViewModel>();
         QStringList letters, tags, rollBacks;
         for (int i = 0; i < shown.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <support/Gate.h>
 #include <support/Screenshots.h>
 
+#include <QAccessible>
 #include <QColor>
 
 using namespace CorvaneTest;
@@ -152,6 +153,16 @@ private Q_SLOTS:
         QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
         QCOMPARE(textOf(visibleItem(window, u"rulesFileText"_s)), tab.hub.folder.filePath(u"corvane.json"_s));
+        // A screen reader reads the path as text, not only the box's name.
+        {
+            QVERIFY(accessibilityIsActive());
+            QAccessibleInterface *path = QAccessible::queryAccessibleInterface(visibleItem(window, u"rulesFileText"_s));
+            QVERIFY(path);
+            QAccessibleTextInterface *text = path->textInterface();
+            QVERIFY(text);
+            QCOMPARE(text->text(0, text->characterCount()), tab.hub.folder.filePath(u"corvane.json"_s));
+            QCOMPARE(path->text(QAccessible::Name), u"Rules file"_s);
+        }
 
         QVERIFY(tickVaults(window, {u"kv-a"_s, u"kv-b"_s, u"kv-c"_s}));
         QVERIFY(press(window, visibleItem(window, u"checkButton"_s)));
@@ -173,6 +184,11 @@ private Q_SLOTS:
                 QCOMPARE(colourOf(partOf(rows[i], name)), colourOf(partOf(rows[0], name)));
             QVERIFY(partOf(rows[i], u"openButton"_s));
         }
+        // Rows of several vaults mix, and one secret may break several rules: a
+        // row is named by its secret and vault and described by its problem.
+        QCOMPARE(accessibleText(rows[1], QAccessible::Name), u"Mode in kv-b"_s);
+        QCOMPARE(accessibleText(rows[1], QAccessible::Description), u"Mode must be one of: On, Off."_s);
+        QVERIFY(accessibleText(partOf(rows[1], u"openButton"_s), QAccessible::Description).startsWith(u"Mode in kv-b. "_s));
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-problems"_s));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(window));

@@ -711,6 +711,8 @@ private Q_SLOTS:
         QVERIFY(face);
         QCOMPARE(face->text(QAccessible::Name), u"New value"_s);
         QVERIFY(face->state().passwordEdit);
+        // Several rows may have their box open: each says whose it is.
+        QCOMPARE(face->text(QAccessible::Description), u"cache-password"_s);
         QVERIFY(!face->textInterface());
         clickPart(cache, "revealButton");
         QCOMPARE(password->property("displayText").toString(), u"hunter2"_s);
@@ -774,6 +776,14 @@ private Q_SLOTS:
         QQuickItem *apiRow = rowItem(editor, u"api-key"_s);
         QCOMPARE(left(header->childItems().at(0)), left(part(apiRow, "nameCell")));
         QCOMPARE(left(header->childItems().at(2)), left(part(apiRow, "updatedText")));
+
+        // A screen reader hears each row by its secret, and each of its buttons
+        // with the secret it acts on.
+        QVERIFY(accessibilityIsActive());
+        QCOMPARE(QAccessible::queryAccessibleInterface(apiRow)->text(QAccessible::Name), u"api-key"_s);
+        for (const char *button : {"eyeButton", "copyButton", "editButton", "moreButton"})
+            QCOMPARE(QAccessible::queryAccessibleInterface(part(apiRow, button))->text(QAccessible::Description),
+                     u"api-key"_s);
 
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), u"vault-editor-rows"_s));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
