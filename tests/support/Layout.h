@@ -37,7 +37,9 @@
 //    is its own header (one column over a list) heads the rows themselves.
 //  - In every row in view, the first Row or RowLayout found breadth-first in the
 //    row lays out the cells; the caption's cell is the item at its path there.
-//  - The caption starts over its cell when their left edges are within a pixel.
+//  - The caption starts over its cell when their left edges are within a pixel
+//    (their centres, for a centred caption). A cell that is a single item where
+//    the caption is wrapped in a box of its own is the caption's cell.
 
 #include "Accessibility.h" // detail::interactiveKind, detail::isPartOfControl
 #include "Screenshots.h"   // CORVANE_VERIFY_EMPTY
@@ -347,6 +349,10 @@ inline const QQuickItem *cellAt(const QQuickItem *row, const QList<int> &path)
         if (!cell)
             return nullptr;
         const QList<QQuickItem *> children = laidOut(cell);
+        // A cell that is one item where its caption is wrapped (a name over two
+        // lines in a box of its own) is the caption's cell itself.
+        if (children.isEmpty())
+            return cell;
         cell = index >= 0 && index < children.size() ? children.at(index) : nullptr;
     }
     return cell;
@@ -364,7 +370,11 @@ inline QString columnProblem(const QQuickItem *caption)
     const auto *content = list->property("contentItem").value<QQuickItem *>();
     if (!content)
         return {};
-    const qreal captionX = sceneRect(caption).left();
+    // A centred caption stands over its column when it shares the cells'
+    // centre; any other starts where they start.
+    const bool centred = caption->property("horizontalAlignment").toInt() == Qt::AlignHCenter;
+    const auto edge = [centred](const QRectF &rect) { return centred ? rect.center().x() : rect.left(); };
+    const qreal captionX = edge(sceneRect(caption));
     int rowsInView = 0;
     int cellsFound = 0;
     for (const QQuickItem *row : content->childItems()) {
@@ -378,7 +388,7 @@ inline QString columnProblem(const QQuickItem *caption)
         if (!cell)
             continue;
         ++cellsFound;
-        const qreal cellX = sceneRect(cell).left();
+        const qreal cellX = edge(sceneRect(cell));
         if (std::abs(cellX - captionX) > 1)
             return QStringLiteral("%1 starts at x %2 but its cells in %3 at x %4 (%5)")
                 .arg(describe(caption, QStringLiteral("column caption")), number(captionX),

@@ -63,36 +63,7 @@ const QStringList OwnedWindows{u"settings"_s,       u"assistant settings"_s, u"h
 
 // What is known to be out of place today, by data tag: each is mended on its
 // own, and its mark goes once the check passes there (an unexpected pass fails).
-const QString EditorCut = u"The editor's row and switches do not give way: cut at the page's edge"_s;
-const QString PageBesideDock = u"The page does not give way beside the assistant: cut at the dock's edge"_s;
-const QString PlacementOverSubtitle = u"The selectable placement line sits up into the editor's subtitle"_s;
-const QString ValueCaption = u"VALUE stands left of the values after the dock closed on another tab"_s;
-const QString DeclaredTooSmall = u"The window declares a height smaller than its content: cut by the window manager"_s;
-const QHash<QString, QString> KnownFaults{
-    {u"Vaults 720x420"_s, EditorCut},
-    {u"Find 720x420"_s, u"Find's search row and columns do not give way: Search cut, SECRET under VAULT"_s},
-    {u"Rules check 720x420"_s, u"The rules note and the problems list are wider than the page"_s},
-    {u"Vaults 720x420 with the assistant"_s, PageBesideDock},
-    {u"Find 720x420 with the assistant"_s, PageBesideDock},
-    {u"Compare 720x420 with the assistant"_s, PageBesideDock},
-    {u"Rules check 720x420 with the assistant"_s, PageBesideDock},
-    {u"Apps 720x420 with the assistant"_s, u"An app's restart buttons are cut across the list"_s},
-    {u"Vaults 1024x700"_s, EditorCut + u"; "_s + PlacementOverSubtitle},
-    {u"Vaults 1024x700 with the assistant"_s, PageBesideDock},
-    {u"Find 1024x700 with the assistant"_s, PageBesideDock},
-    {u"Compare 1024x700 with the assistant"_s, PageBesideDock},
-    {u"Rules check 1024x700 with the assistant"_s, PageBesideDock},
-    {u"Vaults 1280x780"_s, ValueCaption + u"; "_s + PlacementOverSubtitle},
-    {u"Vaults 1280x780 with the assistant"_s, PageBesideDock},
-    {u"Rules check 1280x780 with the assistant"_s,
-     u"PROBLEM squeezed beside the assistant: pattern messages run under Open and past the list"_s},
-    {u"Vaults 1600x1000"_s, ValueCaption + u"; "_s + PlacementOverSubtitle},
-    {u"Vaults 1600x1000 with the assistant"_s, PlacementOverSubtitle},
-    {u"settings as opened"_s, DeclaredTooSmall},
-    {u"assistant settings as opened"_s, DeclaredTooSmall},
-    {u"confirmation as opened"_s, DeclaredTooSmall},
-    {u"history 720x420"_s, u"At its minimum width the history's controls, note and list run past the window"_s},
-};
+const QHash<QString, QString> KnownFaults{};
 
 QQuickWindow *shownWindow(const QString &objectName)
 {
