@@ -52,6 +52,8 @@ Control {
         textFormat: Text.PlainText
         font.pixelSize: 11
         color: tag.textColor
+        // A badge reads the same in a disabled row (the style's Label would fade).
+        opacity: 1
     }
 
     background: Rectangle {

@@ -19,7 +19,9 @@ struct Palette;
 // text and error text for it, plus the badges' fixed colours.
 //
 // The four theme colours are the Universal style's own (chromeMediumLow, baseLow,
-// baseMedium) and an error red that stays readable on either background. Windows
+// baseMedium) and an error red that stays readable on either background; the
+// text of disabled controls has a colour of its own, as the style's disabled
+// colours are too faint to read. Windows
 // bind `Universal.theme: Theme.universalTheme` and `color: Theme.backgroundColor`,
 // so controls and these colours switch together, live.
 //
@@ -41,6 +43,9 @@ class Theme : public QObject
     Q_PROPERTY(QColor baseLowColor READ baseLowColor NOTIFY darkChanged)
     Q_PROPERTY(QColor baseMediumColor READ baseMediumColor NOTIFY darkChanged)
     Q_PROPERTY(QColor errorTextColor READ errorTextColor NOTIFY darkChanged)
+    // The text of a disabled control: fainter than any other text, yet 3:1 on
+    // every background such a text lands on (a button's fill over a panel included).
+    Q_PROPERTY(QColor disabledTextColor READ disabledTextColor NOTIFY darkChanged)
     // Badges keep their colours in both themes: they must read the same to everyone.
     Q_PROPERTY(QColor warnBadgeColor READ warnBadgeColor CONSTANT)
     Q_PROPERTY(QColor sourceBadgeColor READ sourceBadgeColor CONSTANT)
@@ -80,6 +85,7 @@ public:
     QColor baseLowColor() const;
     QColor baseMediumColor() const;
     QColor errorTextColor() const;
+    QColor disabledTextColor() const;
     static QColor warnBadgeColor() { return QColor::fromRgba(0xFFD9A300); }
     static QColor sourceBadgeColor() { return QColor::fromRgba(0xFF2E9E4F); }
     static QColor failedBadgeColor() { return QColor::fromRgba(0xFFD64545); }

@@ -159,6 +159,30 @@ ApplicationWindow {
                             text: "Save"
                         }
                     }
+
+                    // Disabled controls stay readable, only fainter.
+                    RowLayout {
+                        spacing: 8
+
+                        Label {
+                            text: "Disabled"
+                        }
+
+                        SmallButton {
+                            text: "Save"
+                            enabled: false
+                        }
+
+                        IconButton {
+                            text: "Clear the conversation"
+                            iconData: CorvaneStyles.iconClear
+                            enabled: false
+                        }
+
+                        LinkButton {
+                            text: "Open in the Azure portal"
+                        }
+                    }
                 }
             }
 
@@ -236,6 +260,29 @@ ApplicationWindow {
                             text: "Clear " + row.modelData.name
                             iconData: CorvaneStyles.iconClear
                         }
+                    }
+                }
+            }
+
+            // A row waiting for a value, with the link that skips the wait.
+            RowFrame {
+                objectName: "ReadingRow"
+                Layout.fillWidth: true
+
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 12
+
+                    Muted {
+                        text: "Reading..."
+                    }
+
+                    LinkButton {
+                        text: "Replace without reading"
+                    }
+
+                    Item {
+                        Layout.fillWidth: true
                     }
                 }
             }
