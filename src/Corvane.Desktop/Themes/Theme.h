@@ -47,6 +47,7 @@ class Theme : public QObject
     // every background such a text lands on (a button's fill over a panel included).
     Q_PROPERTY(QColor disabledTextColor READ disabledTextColor NOTIFY darkChanged)
     // Badges keep their colours in both themes: they must read the same to everyone.
+    // The green and the red are dark enough for their white text to read at 4.5:1.
     Q_PROPERTY(QColor warnBadgeColor READ warnBadgeColor CONSTANT)
     Q_PROPERTY(QColor sourceBadgeColor READ sourceBadgeColor CONSTANT)
     Q_PROPERTY(QColor failedBadgeColor READ failedBadgeColor CONSTANT)
@@ -87,8 +88,8 @@ public:
     QColor errorTextColor() const;
     QColor disabledTextColor() const;
     static QColor warnBadgeColor() { return QColor::fromRgba(0xFFD9A300); }
-    static QColor sourceBadgeColor() { return QColor::fromRgba(0xFF2E9E4F); }
-    static QColor failedBadgeColor() { return QColor::fromRgba(0xFFD64545); }
+    static QColor sourceBadgeColor() { return QColor::fromRgba(0xFF278442); }
+    static QColor failedBadgeColor() { return QColor::fromRgba(0xFFD43D3D); }
     static QColor darkBadgeTextColor() { return QColor::fromRgba(0xFF000000); }
     static QColor lightBadgeTextColor() { return QColor::fromRgba(0xFFFFFFFF); }
 
