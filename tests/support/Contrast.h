@@ -195,25 +195,31 @@ inline void collectContrastProblems(QQuickItem *item, const QImage &image, QStri
 
 } // namespace detail
 
-// One line per faint text in the window as it is drawn now, in the theme it
-// has now; empty when every text is readable.
-inline QString contrastProblemsNow(QQuickWindow *window)
+// One line per faint text under the item (the item included) as its window
+// draws it now, in the theme it has now; empty when every text is readable.
+inline QString contrastProblemsNow(QQuickItem *root)
 {
-    if (!window)
-        return QStringLiteral("no window to check");
+    if (!root || !root->window())
+        return QStringLiteral("no item in a window to check");
     // Lets queued layout and polish work settle before the frame is drawn.
     QCoreApplication::processEvents();
-    const QImage image = window->grabWindow();
+    const QImage image = root->window()->grabWindow();
     if (image.isNull())
         return QStringLiteral("the window gave no image");
     QStringList problems;
-    detail::collectContrastProblems(window->contentItem(), image, problems);
+    detail::collectContrastProblems(root, image, problems);
     return problems.join(QLatin1Char('\n'));
 }
 
-// The same in the light theme and then the dark one (its open popups included);
-// the theme asked for before is put back.
-inline QString contrastProblems(QQuickWindow *window)
+// The same for everything in the window, its open popups included.
+inline QString contrastProblemsNow(QQuickWindow *window)
+{
+    return window ? contrastProblemsNow(window->contentItem()) : QStringLiteral("no window to check");
+}
+
+// The same in the light theme and then the dark one; the theme asked for
+// before is put back.
+inline QString contrastProblems(QQuickItem *root)
 {
     using Corvane::Desktop::Themes::Theme;
     Theme *theme = Theme::instance();
@@ -222,13 +228,18 @@ inline QString contrastProblems(QQuickWindow *window)
     for (const auto &[variant, name] : {std::pair{Theme::Variant::Light, QStringLiteral("light")},
                                         std::pair{Theme::Variant::Dark, QStringLiteral("dark")}}) {
         theme->setRequestedVariant(variant);
-        const QString found = contrastProblemsNow(window);
+        const QString found = contrastProblemsNow(root);
         if (!found.isEmpty())
             for (const QString &line : found.split(QLatin1Char('\n')))
                 problems << name + QStringLiteral(": ") + line;
     }
     theme->setRequestedVariant(before);
     return problems.join(QLatin1Char('\n'));
+}
+
+inline QString contrastProblems(QQuickWindow *window)
+{
+    return window ? contrastProblems(window->contentItem()) : QStringLiteral("no window to check");
 }
 
 } // namespace CorvaneTest
