@@ -10,7 +10,7 @@ ApplicationWindow {
     id: window
 
     width: 860
-    height: 700
+    height: 800
     title: "Corvane components"
     Universal.theme: Theme.universalTheme
     color: Theme.backgroundColor
@@ -52,6 +52,12 @@ ApplicationWindow {
         StatusBarButton {
             text: "Dock"
             iconData: CorvaneStyles.iconDock
+        }
+
+        StatusBarButton {
+            text: "Pop out"
+            iconData: CorvaneStyles.iconPopOut
+            enabled: false
         }
     }
 
@@ -181,6 +187,11 @@ ApplicationWindow {
 
                         LinkButton {
                             text: "Open in the Azure portal"
+                        }
+
+                        Muted {
+                            text: "(not for this vault)"
+                            enabled: false
                         }
                     }
                 }
