@@ -15,12 +15,10 @@ Button {
     // The style's own content fades a disabled button's text to a fifth, which
     // cannot be read on its fill; this one keeps it readable, centred.
     contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
 
         ButtonContent {
-            id: content
-
             anchors.centerIn: parent
             control: control
         }
