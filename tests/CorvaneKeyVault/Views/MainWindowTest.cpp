@@ -379,20 +379,28 @@ private Q_SLOTS:
     }
 
     // The tab bar and the open menu, every text of them, in both themes, at the
-    // smallest window and the default one.
+    // smallest window and the default one, and beside the assistant.
     void tabsAndMenuPassTheContrastCheck_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("smallest") << QSize(720, 420);
-        QTest::newRow("default") << QSize(1280, 780);
+        QTest::addColumn<bool>("assistant");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("smallest") << QSize(720, 420) << false << QStringLiteral("-smallest");
+        QTest::newRow("default") << QSize(1280, 780) << false << QString();
+        QTest::newRow("smallest, assistant open") << QSize(720, 420) << true << QStringLiteral("-smallest-assistant");
     }
 
     void tabsAndMenuPassTheContrastCheck()
     {
         QFETCH(QSize, size);
-        const QString suffix = size == QSize(720, 420) ? QStringLiteral("-smallest") : QString();
+        QFETCH(bool, assistant);
+        QFETCH(QString, suffix);
         m_window->resize(size);
         signIn();
+        if (assistant) {
+            click(part("AssistantToggle"));
+            QTRY_VERIFY(part("AssistantDock") && part("AssistantDock")->isVisible());
+        }
         click(part("FindTab"));
         QTest::mouseMove(m_window.get(), QPoint(size.width() / 2, size.height() - 40));
         QTRY_VERIFY(!part("FindTab")->property("hovered").toBool());
