@@ -1,4 +1,5 @@
 #include <support/Accessibility.h>
+#include <support/Contrast.h>
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
 
@@ -32,6 +33,30 @@ private Q_SLOTS:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         CORVANE_VERIFY_EMPTY(CorvaneTest::accessibilityProblems(m_window.get()));
+    }
+
+    // Every text of every component reaches its contrast in both themes: on
+    // the window, in the header and status bar, on badges and buttons, and
+    // under the pointer on a row and on a tab that is not the current one.
+    void everyTextIsReadable()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        CORVANE_VERIFY_EMPTY(CorvaneTest::contrastProblems(m_window.get()));
+
+        QQuickItem *row = CorvaneTest::namedItem(m_window.get(), "ReadingRow");
+        QQuickItem *tab = nullptr;
+        for (QQuickItem *item : m_window->findChildren<QQuickItem *>())
+            if (!tab && item->inherits("QQuickTabButton") && !item->property("checked").toBool())
+                tab = item;
+        QVERIFY(row && tab);
+        QTest::mouseMove(m_window.get(), row->mapToScene(row->boundingRect().center()).toPoint());
+        QTRY_VERIFY(row->property("lit").toBool());
+        CORVANE_VERIFY_EMPTY(CorvaneTest::contrastProblems(m_window.get()));
+        QTest::mouseMove(m_window.get(), tab->mapToScene(tab->boundingRect().center()).toPoint());
+        QTRY_VERIFY(tab->property("hovered").toBool());
+        CORVANE_VERIFY_EMPTY(CorvaneTest::contrastProblems(m_window.get()));
+        QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 1, m_window->height() / 2));
     }
 
     void cleanupTestCase()

@@ -5,7 +5,8 @@ import QtQuick.Templates as T
 import Corvane.Desktop
 
 // The inside of the shared buttons: an optional 14 by 14 icon and an optional
-// text, coloured as the style colours a button's own text in each state.
+// text, coloured as the style colours a button's own text in each state, but
+// for a disabled button, whose text stays readable on its fill.
 Row {
     id: content
 
@@ -13,7 +14,7 @@ Row {
     property string iconData: ""
     property bool showText: true
 
-    readonly property color color: !control.enabled ? control.Universal.chromeDisabledLowColor
+    readonly property color color: !control.enabled ? Theme.disabledTextColor
                                                     : control.checked || control.highlighted
                                                       ? control.Universal.chromeWhiteColor
                                                       : control.Universal.foreground
@@ -36,5 +37,7 @@ Row {
         textFormat: Text.PlainText
         font: content.control.font
         color: content.color
+        // The style's Label also fades to a fifth when disabled.
+        opacity: 1
     }
 }

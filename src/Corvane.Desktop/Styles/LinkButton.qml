@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
+import Corvane.Desktop
 
 // A link that opens something outside the application (a web site, a mail): the
 // text in the accent colour, underlined while the pointer is over it.
@@ -18,7 +19,12 @@ Button {
         textFormat: Text.PlainText
         // Given less than its width, the link goes on over more lines.
         wrapMode: Text.Wrap
-        color: control.Universal.accent
+        // The accent a shade darker on light, lighter on dark (as the style's
+        // hyperlinks are), so that it still reads on a lit row or a panel.
+        color: !control.enabled ? Theme.disabledTextColor
+                                : Theme.dark ? Qt.lighter(control.Universal.accent, 1.25)
+                                             : Qt.darker(control.Universal.accent, 1.2)
+        opacity: 1
         font.underline: control.hovered || control.visualFocus
     }
 

@@ -12,6 +12,18 @@ Button {
     implicitWidth: 58
     width: 58
 
+    // The style's own content fades a disabled button's text to a fifth, which
+    // cannot be read on its fill; this one keeps it readable, centred.
+    contentItem: Item {
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
+
+        ButtonContent {
+            anchors.centerIn: parent
+            control: control
+        }
+    }
+
     // Qt 6.4's own press action reports success without clicking.
     Accessible.onPressAction: clicked()
 }

@@ -54,6 +54,8 @@ Control {
         // Given less than its width, the badge ends in an ellipsis.
         elide: Text.ElideRight
         color: tag.textColor
+        // A badge reads the same in a disabled row (the style's Label would fade).
+        opacity: 1
     }
 
     background: Rectangle {

@@ -10,16 +10,19 @@
 namespace Corvane::Desktop::Themes {
 
 // The Universal style's palette entries for the roles used here (light, dark),
-// and an error red for each that keeps a readable contrast on its background.
+// an error red for each that keeps a readable contrast on its background, and
+// the disabled text: the foreground at about half strength, which keeps 3:1 even
+// on a button's fill over a panel (the style's own disabled text, at a fifth of
+// the foreground, all but vanishes there).
 struct Palette
 {
-    QRgb background, foreground, chromeMediumLow, baseLow, baseMedium, errorText;
+    QRgb background, foreground, chromeMediumLow, baseLow, baseMedium, errorText, disabledText;
 };
 
 namespace {
 
-constexpr Palette Light{0xFFFFFFFF, 0xFF000000, 0xFFF2F2F2, 0x33000000, 0x99000000, 0xFFC42B1C};
-constexpr Palette Dark{0xFF000000, 0xFFFFFFFF, 0xFF2B2B2B, 0x33FFFFFF, 0x99FFFFFF, 0xFFFF99A4};
+constexpr Palette Light{0xFFFFFFFF, 0xFF000000, 0xFFF2F2F2, 0x33000000, 0x99000000, 0xFFC42B1C, 0x80000000};
+constexpr Palette Dark{0xFF000000, 0xFFFFFFFF, 0xFF2B2B2B, 0x33FFFFFF, 0x99FFFFFF, 0xFFFF99A4, 0x8CFFFFFF};
 
 } // namespace
 
@@ -103,6 +106,7 @@ QColor Theme::chromeMediumLowColor() const { return QColor::fromRgba(palette().c
 QColor Theme::baseLowColor() const { return QColor::fromRgba(palette().baseLow); }
 QColor Theme::baseMediumColor() const { return QColor::fromRgba(palette().baseMedium); }
 QColor Theme::errorTextColor() const { return QColor::fromRgba(palette().errorText); }
+QColor Theme::disabledTextColor() const { return QColor::fromRgba(palette().disabledText); }
 
 QStringList Theme::valueFontFamilies()
 {

@@ -19,7 +19,9 @@ struct Palette;
 // text and error text for it, plus the badges' fixed colours.
 //
 // The four theme colours are the Universal style's own (chromeMediumLow, baseLow,
-// baseMedium) and an error red that stays readable on either background. Windows
+// baseMedium) and an error red that stays readable on either background; the
+// text of disabled controls has a colour of its own, as the style's disabled
+// colours are too faint to read. Windows
 // bind `Universal.theme: Theme.universalTheme` and `color: Theme.backgroundColor`,
 // so controls and these colours switch together, live.
 //
@@ -41,7 +43,11 @@ class Theme : public QObject
     Q_PROPERTY(QColor baseLowColor READ baseLowColor NOTIFY darkChanged)
     Q_PROPERTY(QColor baseMediumColor READ baseMediumColor NOTIFY darkChanged)
     Q_PROPERTY(QColor errorTextColor READ errorTextColor NOTIFY darkChanged)
+    // The text of a disabled control: fainter than any other text, yet 3:1 on
+    // every background such a text lands on (a button's fill over a panel included).
+    Q_PROPERTY(QColor disabledTextColor READ disabledTextColor NOTIFY darkChanged)
     // Badges keep their colours in both themes: they must read the same to everyone.
+    // The green and the red are dark enough for their white text to read at 4.5:1.
     Q_PROPERTY(QColor warnBadgeColor READ warnBadgeColor CONSTANT)
     Q_PROPERTY(QColor sourceBadgeColor READ sourceBadgeColor CONSTANT)
     Q_PROPERTY(QColor failedBadgeColor READ failedBadgeColor CONSTANT)
@@ -80,9 +86,10 @@ public:
     QColor baseLowColor() const;
     QColor baseMediumColor() const;
     QColor errorTextColor() const;
+    QColor disabledTextColor() const;
     static QColor warnBadgeColor() { return QColor::fromRgba(0xFFD9A300); }
-    static QColor sourceBadgeColor() { return QColor::fromRgba(0xFF2E9E4F); }
-    static QColor failedBadgeColor() { return QColor::fromRgba(0xFFD64545); }
+    static QColor sourceBadgeColor() { return QColor::fromRgba(0xFF278442); }
+    static QColor failedBadgeColor() { return QColor::fromRgba(0xFFD43D3D); }
     static QColor darkBadgeTextColor() { return QColor::fromRgba(0xFF000000); }
     static QColor lightBadgeTextColor() { return QColor::fromRgba(0xFFFFFFFF); }
 

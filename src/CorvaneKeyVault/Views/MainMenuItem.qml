@@ -26,7 +26,9 @@ MenuItem {
             text: control.text
             textFormat: Text.PlainText
             font: control.font
-            color: control.enabled ? control.Universal.baseHighColor : control.Universal.baseMediumLowColor
+            color: control.enabled ? control.Universal.baseHighColor : Theme.disabledTextColor
+            // The style's Label would fade a disabled entry's text further, to a fifth.
+            opacity: 1
             elide: Text.ElideRight
             Layout.fillWidth: true
         }
@@ -36,12 +38,13 @@ MenuItem {
             text: control.keys
             textFormat: Text.PlainText
             font: control.font
-            color: control.enabled ? Theme.baseMediumColor : control.Universal.baseMediumLowColor
+            color: control.enabled ? Theme.baseMediumColor : Theme.disabledTextColor
+            opacity: 1
         }
     }
 
     // The style fills a disabled entry grey, which hides its text: it keeps the
-    // menu's own background and only its text fades.
+    // menu's own background and only its text fades, to a colour still read at 3:1.
     background: Rectangle {
         implicitWidth: 200
         implicitHeight: 40

@@ -10,7 +10,7 @@ ApplicationWindow {
     id: window
 
     width: 860
-    height: 700
+    height: 800
     title: "Corvane components"
     Universal.theme: Theme.universalTheme
     color: Theme.backgroundColor
@@ -52,6 +52,12 @@ ApplicationWindow {
         StatusBarButton {
             text: "Dock"
             iconData: CorvaneStyles.iconDock
+        }
+
+        StatusBarButton {
+            text: "Pop out"
+            iconData: CorvaneStyles.iconPopOut
+            enabled: false
         }
     }
 
@@ -159,6 +165,35 @@ ApplicationWindow {
                             text: "Save"
                         }
                     }
+
+                    // Disabled controls stay readable, only fainter.
+                    RowLayout {
+                        spacing: 8
+
+                        Label {
+                            text: "Disabled"
+                        }
+
+                        SmallButton {
+                            text: "Save"
+                            enabled: false
+                        }
+
+                        IconButton {
+                            text: "Clear the conversation"
+                            iconData: CorvaneStyles.iconClear
+                            enabled: false
+                        }
+
+                        LinkButton {
+                            text: "Open in the Azure portal"
+                        }
+
+                        Muted {
+                            text: "(not for this vault)"
+                            enabled: false
+                        }
+                    }
                 }
             }
 
@@ -237,6 +272,29 @@ ApplicationWindow {
                             text: "Clear " + row.modelData.name
                             iconData: CorvaneStyles.iconClear
                         }
+                    }
+                }
+            }
+
+            // A row waiting for a value, with the link that skips the wait.
+            RowFrame {
+                objectName: "ReadingRow"
+                Layout.fillWidth: true
+
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 12
+
+                    Muted {
+                        text: "Reading..."
+                    }
+
+                    LinkButton {
+                        text: "Replace without reading"
+                    }
+
+                    Item {
+                        Layout.fillWidth: true
                     }
                 }
             }

@@ -213,9 +213,9 @@ Item {
             return [
                 { tag: "warn", kind: "warn", fill: "#d9a300", text: "#000000" },
                 { tag: "differs", kind: "differs", fill: "#d9a300", text: "#000000" },
-                { tag: "source", kind: "source", fill: "#2e9e4f", text: "#ffffff" },
-                { tag: "target", kind: "target", fill: "#d64545", text: "#ffffff" },
-                { tag: "failed", kind: "failed", fill: "#d64545", text: "#ffffff" }
+                { tag: "source", kind: "source", fill: "#278442", text: "#ffffff" },
+                { tag: "target", kind: "target", fill: "#d43d3d", text: "#ffffff" },
+                { tag: "failed", kind: "failed", fill: "#d43d3d", text: "#ffffff" }
             ];
         }
 

@@ -6,6 +6,7 @@
 #include <CorvaneKeyVault/ViewModels/VaultItemViewModel.h>
 #include <CorvaneKeyVault/ViewModels/CompareRowViewModel.h>
 #include <support/Accessibility.h>
+#include <support/Contrast.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/Screenshots.h>
 #include <support/SignedInMain.h>
@@ -26,6 +27,7 @@
 
 using namespace CorvaneKeyVault::ViewModels;
 using namespace CorvaneTest;
+using Corvane::Desktop::Themes::Theme;
 
 namespace {
 
@@ -176,6 +178,23 @@ class MainWindowTest : public QObject
         click(vaultRow(name));
         QTRY_VERIFY(m_main->editor() && m_main->editor()->vault().name == name);
         settle(*m_main);
+    }
+
+    // The window as drawn now in that theme, the pointer out of the way.
+    QImage renderIn(Theme::Variant variant)
+    {
+        Theme::instance()->setRequestedVariant(variant);
+        QCoreApplication::processEvents();
+        return m_window->grabWindow();
+    }
+
+    // The text item that shows this text inside the item.
+    static QQuickItem *textIn(QQuickItem *item, const QString &text)
+    {
+        for (QQuickItem *child : item->findChildren<QQuickItem *>())
+            if (child->inherits("QQuickText") && child->isVisible() && child->property("text").toString() == text)
+                return child;
+        return nullptr;
     }
 
     QString focusedName() const
@@ -635,6 +654,119 @@ private Q_SLOTS:
         click(part("VaultsTab"));
         QCOMPARE(m_main->selectedTab(), int(MainViewModel::VaultsTab));
         QVERIFY(part("VaultPane")->isVisible());
+    }
+
+    void themes_data()
+    {
+        QTest::addColumn<Theme::Variant>("variant");
+        QTest::newRow("light") << Theme::Variant::Light;
+        QTest::newRow("dark") << Theme::Variant::Dark;
+    }
+
+    // Read from the rendered pixels: the tabs that are not the current one read
+    // at 4.5:1 (they must not look disabled), and the current one is marked by
+    // more than its text: beside its caption it has pixels that stand out from
+    // the tab bar at 3:1 (a bar, a fill), which the others have not.
+    void theTabsReadAndTheCurrentOneIsMarked_data() { themes_data(); }
+
+    void theTabsReadAndTheCurrentOneIsMarked()
+    {
+        QFETCH(Theme::Variant, variant);
+        signIn();
+        click(part("CompareTab"));
+        QTest::mouseMove(m_window.get(), QPoint(m_window->width() / 2, m_window->height() / 2));
+        QTRY_VERIFY(!part("CompareTab")->property("hovered").toBool());
+        const QImage image = renderIn(variant);
+        QQuickItem *bar = part("TabBar");
+        const QColor background = dominantColour(image, drawnRect(bar, bar->boundingRect(), image));
+        QCOMPARE(background, Theme::instance()->backgroundColor());
+
+        for (const char *name : {"VaultsTab", "FindTab", "CompareTab", "RulesCheckTab", "AppsTab"}) {
+            QQuickItem *tab = part(name);
+            const bool current = tab == part("CompareTab");
+            QQuickItem *caption = textIn(tab, tab->property("text").toString());
+            QVERIFY2(caption, name);
+            const QRect text = drawnRect(caption, caption->boundingRect(), image);
+            const double ink = inkContrast(image, text, background);
+            QVERIFY2(ink >= normalTextContrast, qPrintable(QStringLiteral("%1: %2:1").arg(QLatin1String(name)).arg(ink)));
+
+            int marked = 0;
+            const QRect whole = drawnRect(tab, tab->boundingRect(), image);
+            const QRect around = text.adjusted(-2, -2, 2, 2);
+            for (int y = whole.top(); y <= whole.bottom(); ++y)
+                for (int x = whole.left(); x <= whole.right(); ++x)
+                    if (!around.contains(x, y)
+                        && contrastRatio(QColor::fromRgb(image.pixel(x, y)), background) >= largeTextContrast)
+                        ++marked;
+            if (current)
+                QVERIFY2(marked >= 2 * text.width(), qPrintable(QString::number(marked)));
+            else
+                QVERIFY2(marked == 0, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(marked)));
+        }
+    }
+
+    // With no vault open, "Recent changes" and "Deleted secrets" are disabled:
+    // fainter than an entry that can be chosen, yet read at 3:1 on the menu.
+    void disabledMenuEntriesRead_data() { themes_data(); }
+
+    void disabledMenuEntriesRead()
+    {
+        QFETCH(Theme::Variant, variant);
+        signIn();
+        openMenu(QStringLiteral("Vault"), "VaultMenu");
+        QVERIFY(part("FindItem")->isEnabled());
+        const QImage image = renderIn(variant);
+        const auto inkOf = [&](const char *name) {
+            QQuickItem *entry = part(name);
+            QQuickItem *caption = textIn(entry, entry->property("text").toString());
+            if (!caption)
+                return 0.0;
+            const QColor background = dominantColour(image, drawnRect(entry, entry->boundingRect(), image));
+            return inkContrast(image, drawnRect(caption, caption->boundingRect(), image), background);
+        };
+        const double enabled = inkOf("FindItem");
+        for (const char *name : {"ChangesItem", "DeletedItem"}) {
+            QVERIFY(!part(name)->isEnabled());
+            const double disabled = inkOf(name);
+            QVERIFY2(disabled >= disabledTextContrast, qPrintable(QStringLiteral("%1: %2:1").arg(QLatin1String(name)).arg(disabled)));
+            QVERIFY2(disabled < enabled / 2, qPrintable(QStringLiteral("%1: %2:1 against %3:1").arg(QLatin1String(name)).arg(disabled).arg(enabled)));
+        }
+        CORVANE_VERIFY_EMPTY(contrastProblemsNow(m_window.get()));
+    }
+
+    // The tab bar and the open menu, every text of them, in both themes, at the
+    // smallest window and the default one, and beside the assistant.
+    void tabsAndMenuPassTheContrastCheck_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("assistant");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("smallest") << QSize(720, 420) << false << QStringLiteral("-smallest");
+        QTest::newRow("default") << QSize(1280, 780) << false << QString();
+        QTest::newRow("smallest, assistant open") << QSize(720, 420) << true << QStringLiteral("-smallest-assistant");
+    }
+
+    void tabsAndMenuPassTheContrastCheck()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, assistant);
+        QFETCH(QString, suffix);
+        m_window->resize(size);
+        signIn();
+        if (assistant) {
+            click(part("AssistantToggle"));
+            QTRY_VERIFY(part("AssistantDock") && part("AssistantDock")->isVisible());
+        }
+        click(part("FindTab"));
+        QTest::mouseMove(m_window.get(), QPoint(size.width() / 2, size.height() - 40));
+        QTRY_VERIFY(!part("FindTab")->property("hovered").toBool());
+        CORVANE_VERIFY_EMPTY(contrastProblems(part("TabBar")));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-tabs") + suffix));
+        openMenu(QStringLiteral("Vault"), "VaultMenu");
+        auto *menu = m_window->findChild<QObject *>(QStringLiteral("VaultMenu"));
+        QVERIFY(menu);
+        CORVANE_VERIFY_EMPTY(contrastProblems(menu->property("contentItem").value<QQuickItem *>()));
+        CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-vault-menu") + suffix));
     }
 
     // Clicks and the arrow keys choose the vault; a refill of the list does not.
