@@ -10,4 +10,6 @@ Label {
     font.pixelSize: 12
     font.weight: Font.DemiBold
     textFormat: Text.PlainText
+    // A column given less than its caption cuts it rather than run it into the next.
+    elide: Text.ElideRight
 }

@@ -19,6 +19,9 @@ Item {
     id: root
 
     required property CompareViewModel vm
+    // The least width of the page beside the tick column: narrower (beside the
+    // assistant in the smallest window), the page scrolls sideways.
+    readonly property real leastSideWidth: 300
     // The error line stands with the action that set it: a failed copy where
     // the copy card stands (it goes with the ticks once the vaults are read
     // again), the rest under Compare.
@@ -35,7 +38,7 @@ Item {
     // The width of the page's right-hand part: the page less its margins and the
     // tick column. The widths inside follow it, not what the layouts give: a Qt 6.4
     // layout does not take up a change that its own laying out caused.
-    readonly property real sideWidth: Math.max(0, root.width - 24 - tickColumn.implicitWidth)
+    readonly property real sideWidth: Math.max(root.leastSideWidth, root.width - 24 - tickColumn.implicitWidth)
     // Under the filter, the switches leave it room for what is typed.
     readonly property bool narrowFilter: root.sideWidth < 200 + valuesSwitch.implicitWidth + showAllSwitch.implicitWidth + 2 * 16
     // Counts the changes of the rows, for the widths that follow their names.
@@ -145,6 +148,9 @@ Item {
 
         ScrollingColumn {
             spacing: 0
+            // Beside the assistant in the smallest window the page scrolls
+            // sideways rather than cut its filter, switches and columns.
+            minimumContentWidth: root.leastSideWidth
             Layout.fillWidth: true
             Layout.fillHeight: true
 

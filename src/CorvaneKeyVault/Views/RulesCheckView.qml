@@ -20,6 +20,10 @@ Item {
     id: root
 
     required property RulesCheckViewModel vm
+    // The least width of the page beside the tick column: narrower (beside the
+    // assistant in the smallest window), the page scrolls sideways. It leaves the
+    // names' columns room for their captions.
+    readonly property real leastSideWidth: 400
 
     // Counts the changes of the rows, for the widths that follow their texts.
     property int problemsChanged: 0
@@ -52,7 +56,7 @@ Item {
         // The page less its margins and the tick column, less the header's margins
         // (12 each): the widths follow the page, not what the layouts give, as a Qt
         // 6.4 layout does not take up a change that its own laying out caused.
-        const side = root.width - 24 - tickColumn.implicitWidth;
+        const side = Math.max(root.leastSideWidth, root.width - 24 - tickColumn.implicitWidth);
         const room = Math.max(0, side - 24 - root.buttonWidth - 3 * root.columnSpacing);
         const vault = Math.min(root.needs.vault, 220);
         const secret = Math.min(root.needs.secret, 260);
@@ -115,6 +119,9 @@ Item {
 
         ScrollingColumn {
             spacing: 0
+            // Beside the assistant in the smallest window the page scrolls
+            // sideways rather than cut its filter, switches and columns.
+            minimumContentWidth: root.leastSideWidth
             Layout.fillWidth: true
             Layout.fillHeight: true
 
@@ -184,7 +191,12 @@ Item {
                 }
             }
 
-            RowLayout {
+            // A positioner with widths of its own: a Qt 6.4 row layout inside
+            // this column kept its captions where they were when the columns
+            // gave way as the assistant opened, off their cells.
+            Row {
+                id: header
+
                 spacing: root.columnSpacing
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
@@ -197,9 +209,7 @@ Item {
 
                     objectName: "vaultCaption"
                     text: "VAULT"
-                    Layout.preferredWidth: root.widths.vault
-                    Layout.minimumWidth: root.widths.vault
-                    Layout.maximumWidth: root.widths.vault
+                    width: root.widths.vault
                 }
 
                 ColumnCaption {
@@ -207,9 +217,7 @@ Item {
 
                     objectName: "secretCaption"
                     text: "SECRET"
-                    Layout.preferredWidth: root.widths.secret
-                    Layout.minimumWidth: root.widths.secret
-                    Layout.maximumWidth: root.widths.secret
+                    width: root.widths.secret
                 }
 
                 ColumnCaption {
@@ -217,11 +225,13 @@ Item {
 
                     objectName: "problemCaption"
                     text: "PROBLEM"
-                    Layout.fillWidth: true
+                    width: Math.max(0, header.width - root.widths.vault - root.widths.secret - root.buttonWidth
+                                    - 3 * header.spacing)
                 }
 
                 Item {
-                    Layout.preferredWidth: root.buttonWidth
+                    width: root.buttonWidth
+                    height: 1
                 }
             }
 

@@ -39,6 +39,11 @@ inline std::unique_ptr<QQuickWindow> showTabPage(QQmlEngine &engine, const QByte
                           + " { objectName: \"page\"; anchors.fill: parent; vm: window.pageModel }\n"
                             "}\n",
                       QUrl(QStringLiteral("qrc:/test/TabPage.qml")));
+    // Qt 6.4 crashes making a component that did not compile: say why instead.
+    if (!component.isReady()) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(
         component.createWithInitialProperties({{QStringLiteral("pageModel"), QVariant::fromValue(vm)}})));
     if (!window) {
