@@ -177,6 +177,7 @@ ApplicationWindow {
                         SmallButton {
                             text: "Save"
                             enabled: false
+                            Accessible.description: "Disabled sample"
                         }
 
                         IconButton {
@@ -314,6 +315,8 @@ ApplicationWindow {
                 IconButton {
                     text: "Pop out"
                     iconData: CorvaneStyles.iconPopOut
+                    // The status bar's button has the same name.
+                    Accessible.description: "Icon sample"
                 }
 
                 IconButton {
