@@ -10,6 +10,8 @@
 
 #include "X11Windows.h"
 
+#include <Corvane.Desktop/Themes/Theme.h>
+
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -18,6 +20,21 @@
 #include <QTest>
 
 namespace CorvaneTest {
+
+// The two themes as the rows of a test's table ("light" and "dark", in a column
+// "dark"), and the theme of a row asked for, for checks made in each.
+inline void addThemeRows()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+inline void useTheme(bool dark)
+{
+    using Corvane::Desktop::Themes::Theme;
+    Theme::instance()->setRequestedVariant(dark ? Theme::Variant::Dark : Theme::Variant::Light);
+}
 
 namespace detail {
 

@@ -109,15 +109,13 @@ private Q_SLOTS:
     // content needs.
     void theDeclaredSizeHoldsTheContent_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        CorvaneTest::addThemeRows();
     }
 
     void theDeclaredSizeHoldsTheContent()
     {
         QFETCH(bool, dark);
-        Theme::instance()->setRequestedVariant(dark ? Theme::Variant::Dark : Theme::Variant::Light);
+        CorvaneTest::useTheme(dark);
         QPointer<QQuickWindow> window = AboutWindow::show(m_owner.get(), Name, Note);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QString cut = CorvaneTest::cutAtDeclaredSize(window.data());

@@ -170,7 +170,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(QString, question);
         QFETCH(QString, detail);
-        Theme::instance()->setRequestedVariant(dark ? Theme::Variant::Dark : Theme::Variant::Light);
+        CorvaneTest::useTheme(dark);
         DialogService dialogs = service();
         QCoro::Task<bool> answer = dialogs.confirmAsync(question, detail);
         QQuickWindow *window = openConfirmWindow();

@@ -256,15 +256,13 @@ private Q_SLOTS:
     // content needs, the status after a copy included.
     void theDeclaredSizeHoldsTheContent_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        CorvaneTest::addThemeRows();
     }
 
     void theDeclaredSizeHoldsTheContent()
     {
         QFETCH(bool, dark);
-        Theme::instance()->setRequestedVariant(dark ? Theme::Variant::Dark : Theme::Variant::Light);
+        CorvaneTest::useTheme(dark);
         ScreenErrors::report(u"Doing"_s, std::make_exception_ptr(Error(u"Boom"_s)));
         QQuickWindow *window = theCrashWindow();
         QVERIFY(window);

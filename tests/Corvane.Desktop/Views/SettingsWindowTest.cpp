@@ -106,15 +106,13 @@ private Q_SLOTS:
     // content, the longest error included, never the window's own size.
     void theDeclaredSizeHoldsTheContent_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        CorvaneTest::addThemeRows();
     }
 
     void theDeclaredSizeHoldsTheContent()
     {
         QFETCH(bool, dark);
-        Theme::instance()->setRequestedVariant(dark ? Theme::Variant::Dark : Theme::Variant::Light);
+        CorvaneTest::useTheme(dark);
         open();
         type(u"rulesFileBox"_s, u"/home/jane/projects/platform/configuration/key-vault/rules/corvane.json"_s);
         clickOn(u"saveButton"_s);

@@ -255,8 +255,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QFETCH(int, vaults);
-        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
-            dark ? Corvane::Desktop::Themes::Theme::Variant::Dark : Corvane::Desktop::Themes::Theme::Variant::Light);
+        CorvaneTest::useTheme(dark);
         for (int i = 1; i <= vaults; ++i)
             m_bench->hub.addVault(QStringLiteral("kv-team-%1").arg(i, 2, 10, QLatin1Char('0')));
         open();

@@ -199,16 +199,13 @@ private Q_SLOTS:
     // ids and the callers give way to the values.
     void theDeclaredSizeHoldsTheContent_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        CorvaneTest::addThemeRows();
     }
 
     void theDeclaredSizeHoldsTheContent()
     {
         QFETCH(bool, dark);
-        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
-            dark ? Corvane::Desktop::Themes::Theme::Variant::Dark : Corvane::Desktop::Themes::Theme::Variant::Light);
+        CorvaneTest::useTheme(dark);
         addVersions();
         sendCallers();
         open();

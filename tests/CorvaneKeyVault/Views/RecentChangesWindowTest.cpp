@@ -92,16 +92,13 @@ private Q_SLOTS:
     // size that holds its content: there the callers give way to the names.
     void theDeclaredSizeHoldsTheContent_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        CorvaneTest::addThemeRows();
     }
 
     void theDeclaredSizeHoldsTheContent()
     {
         QFETCH(bool, dark);
-        Corvane::Desktop::Themes::Theme::instance()->setRequestedVariant(
-            dark ? Corvane::Desktop::Themes::Theme::Variant::Dark : Corvane::Desktop::Themes::Theme::Variant::Light);
+        CorvaneTest::useTheme(dark);
         sendChanges();
         open();
         CORVANE_VERIFY_EMPTY(CorvaneTest::cutAtDeclaredSize(m_window));
