@@ -43,8 +43,10 @@
 #include <ctime>
 #include <vector>
 
+#ifdef CORVANE_STATIC_QML_PLUGINS
 Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
 Q_IMPORT_QML_PLUGIN(CorvaneKeyVaultPlugin)
+#endif
 
 using namespace Corvane::Fakes;
 using CorvaneKeyVault::ViewModels::MainViewModel;

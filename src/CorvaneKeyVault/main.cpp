@@ -13,8 +13,10 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
+#ifdef CORVANE_STATIC_QML_PLUGINS
 Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
 Q_IMPORT_QML_PLUGIN(CorvaneKeyVaultPlugin)
+#endif
 
 int main(int argc, char **argv)
 {

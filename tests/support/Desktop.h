@@ -1,7 +1,6 @@
 #pragma once
 
-// What every desktop test shares: the Corvane.Desktop QML module (a static
-// plugin), a QML engine that finds it, and a process set up the way screenshots
+// What every desktop test shares: the Corvane.Desktop QML module, a QML engine that finds it, and a process set up the way screenshots
 // and the accessibility check need it. Use CORVANE_DESKTOP_TEST_MAIN(TestClass).
 
 #include "TestMain.h"
@@ -21,7 +20,9 @@
 
 #include <memory>
 
+#ifdef CORVANE_STATIC_QML_PLUGINS
 Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin)
+#endif
 
 namespace CorvaneTest {
 
@@ -45,7 +46,7 @@ inline void prepareDesktopApplication()
 }
 
 // A QML engine set up as the application sets up its own: it finds the
-// application's modules (Qt 6.4 keeps a static plugin's files under qrc:/), and
+// application's modules (Qt 6.4 keeps a module's files under qrc:/), and
 // its tool tips are plain text.
 inline std::unique_ptr<QQmlEngine> makeEngine()
 {
