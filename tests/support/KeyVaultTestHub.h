@@ -16,8 +16,7 @@
 // web-app service likewise the next of `webAppGates`.
 
 #include "FakeAssistant.h"
-#include "GatedVaultService.h"
-#include "GatedWebAppService.h"
+#include "Gate.h"
 #include "RecordingClipboard.h"
 #include "RecordingDialogs.h"
 #include "RecordingWindows.h"
@@ -61,99 +60,27 @@ public:
     std::shared_ptr<CorvaneKeyVault::Services::KeyVaultServices> services;
 
     // Signed in through the browser as jane.doe@contoso.com.
-    KeyVaultTestHub()
-    {
-        signIn->remembered = signIn->next;
-        services = std::make_shared<CorvaneKeyVault::Services::KeyVaultServices>(members());
-    }
-    ~KeyVaultTestHub()
-    {
-        windows->closeAll();
-        services.reset();
-    }
+    KeyVaultTestHub();
+    ~KeyVaultTestHub();
 
     // The hub's members as the tests' hub has them; a test may change some and
     // make a hub of its own.
-    CorvaneKeyVault::Services::KeyVaultServices::Members members()
-    {
-        return {.vaultFactory = [this](auto credential) { return makeVaultService(std::move(credential)); },
-                .webAppFactory =
-                    [this](auto credential) -> std::shared_ptr<Corvane::Core::Apps::IWebAppService> {
-                    auto service = std::make_shared<Corvane::Core::Apps::WebAppService>(
-                        std::move(credential), &azure.network, azure.endpoints());
-                    if (webAppGates.isEmpty())
-                        return service;
-                    return std::make_shared<GatedWebAppService>(std::move(service), webAppGates.takeFirst());
-                },
-                .account = &account,
-                .assistant = assistant.service,
-                .settings = &settings,
-                .dialogs = dialogs,
-                .clipboard = clipboard.writer(),
-                .windows = windows};
-    }
+    CorvaneKeyVault::Services::KeyVaultServices::Members members();
 
     // A vault on an origin of its own, listed by Resource Graph after those added before.
-    Corvane::Fakes::FakeKeyVault &addVault(const QString &name, const QString &location = QStringLiteral("westeurope"))
-    {
-        auto &vault = *m_vaults.emplace_back(std::make_unique<Corvane::Fakes::FakeKeyVault>(azure.cloud, name));
-        const QString id = QStringLiteral("/subscriptions/s1/resourceGroups/rg/providers/Microsoft.KeyVault/vaults/") + name;
-        m_infos.push_back({name, vault.vaultUri(), location, QStringLiteral("rg"), QStringLiteral("s1"),
-                           QStringLiteral("Test subscription"), Corvane::Fakes::FakeKeyVault::tenantId, id});
-        listRows();
-        return vault;
-    }
+    Corvane::Fakes::FakeKeyVault &addVault(const QString &name, const QString &location = QStringLiteral("westeurope"));
     // Resource Graph stops listing the vault (it still answers on its origin).
-    void unlist(const QString &name)
-    {
-        std::erase_if(m_infos, [&](const auto &info) { return info.name == name; });
-        listRows();
-    }
+    void unlist(const QString &name);
     // The vault as the listing gives it.
-    Corvane::Vault::VaultInfo info(const Corvane::Fakes::FakeKeyVault &vault) const
-    {
-        for (const auto &info : m_infos)
-            if (info.vaultUri == vault.vaultUri())
-                return info;
-        return {};
-    }
+    Corvane::Vault::VaultInfo info(const Corvane::Fakes::FakeKeyVault &vault) const;
     // Every listed vault, in the listing's order.
     const std::vector<Corvane::Vault::VaultInfo> &infos() const { return m_infos; }
 
 private:
     // Rows of other kinds (web apps) stay as they are.
-    void listRows()
-    {
-        std::erase_if(graph.rows(), [](const nlohmann::ordered_json &row) {
-            return row.value("type", std::string()) == "microsoft.keyvault/vaults";
-        });
-        std::vector<nlohmann::ordered_json> rows;
-        for (const auto &info : m_infos)
-            rows.push_back({{"id", info.resourceId.toStdString()},
-                            {"name", info.name.toStdString()},
-                            {"type", "microsoft.keyvault/vaults"},
-                            {"location", info.location.toStdString()},
-                            {"resourceGroup", info.resourceGroup.toStdString()},
-                            {"subscriptionId", info.subscriptionId.toStdString()},
-                            {"subscriptionName", info.subscriptionName.toStdString()},
-                            {"tenantId", info.tenantId.toStdString()},
-                            {"vaultUri", info.vaultUri.toString().toStdString()}});
-        for (auto &row : rows)
-            graph.addRow(std::move(row));
-    }
+    void listRows();
 
-    std::shared_ptr<Corvane::Vault::IVaultService> makeVaultService(std::shared_ptr<Corvane::Core::Identity::TokenCredential> credential)
-    {
-        ++vaultServicesMade;
-        Corvane::Vault::KeyVault::SecretClientOptions options;
-        // Deletes and recoveries complete after a few polls: no need to wait a second for each.
-        options.pollInterval = std::chrono::milliseconds(5);
-        auto service = std::make_shared<Corvane::Vault::VaultService>(std::move(credential), azure.http(),
-                                                                       azure.endpoints(), nullptr, options);
-        if (gates.isEmpty())
-            return service;
-        return std::make_shared<GatedVaultService>(std::move(service), gates.takeFirst());
-    }
+    std::shared_ptr<Corvane::Vault::IVaultService> makeVaultService(std::shared_ptr<Corvane::Core::Identity::TokenCredential> credential);
 
     std::deque<std::unique_ptr<Corvane::Fakes::FakeKeyVault>> m_vaults;
     std::vector<Corvane::Vault::VaultInfo> m_infos;
