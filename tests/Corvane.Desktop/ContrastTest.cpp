@@ -80,8 +80,9 @@ private Q_SLOTS:
         auto engine = CorvaneTest::makeEngine();
         std::unique_ptr<QQuickWindow> window(CorvaneTest::createFromQml<QQuickWindow>(*engine, R"(
             import QtQuick
+            import QtQuick.Controls
             Window {
-                width: 400; height: 420
+                width: 400; height: 460
                 color: "white"
                 Column {
                     Text { objectName: "black"; text: "Readable" }
@@ -111,6 +112,17 @@ private Q_SLOTS:
                     Item {
                         width: 200; height: 10; clip: true
                         Text { objectName: "clippedAway"; y: 20; text: "Scrolled out"; color: "lightgray" }
+                    }
+                    // A scroll bar lies over most of a text: the text is judged
+                    // on the part the bar leaves, not on the bar.
+                    Item {
+                        width: 200; height: 40
+                        Text { objectName: "underBar"; text: "Scrolled under"; font.pixelSize: 16 }
+                        ScrollBar {
+                            y: 6; width: 200; height: 30
+                            orientation: Qt.Horizontal; policy: ScrollBar.AlwaysOn; size: 0.5
+                            background: Rectangle { color: "dimgray" }
+                        }
                     }
                 }
             })"));

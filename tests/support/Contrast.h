@@ -11,7 +11,7 @@
 // The helpers below it measure single colours and rendered pixels for tests that
 // look at one part closely (a tab, a menu entry).
 
-#include "Screenshots.h" // CORVANE_VERIFY_EMPTY
+#include "VerifyEmpty.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
 
@@ -20,6 +20,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
@@ -161,7 +162,45 @@ inline double effectiveOpacity(const QQuickItem *item)
     return opacity;
 }
 
-inline void collectContrastProblems(QQuickItem *item, const QImage &image, QStringList &problems)
+// Where the window's visible scroll bars are drawn: they lie over the content
+// they scroll, so a text under one is judged only on its part outside it.
+inline void collectScrollBars(QQuickItem *item, const QImage &image, QList<QRect> &bars)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    if (item->inherits("QQuickScrollBar")) {
+        if (const QRect drawn = drawnRect(item, item->boundingRect(), image); !drawn.isEmpty())
+            bars << drawn;
+        return;
+    }
+    for (QQuickItem *child : item->childItems())
+        collectScrollBars(child, image, bars);
+}
+
+// The part of a text's area no scroll bar covers: cut to the side of each bar
+// that holds more of it.
+inline QRect uncovered(QRect area, const QList<QRect> &bars)
+{
+    for (const QRect &bar : bars) {
+        if (!bar.intersects(area))
+            continue;
+        if (bar.width() >= bar.height()) {
+            if (bar.top() - area.top() >= area.bottom() - bar.bottom())
+                area.setBottom(bar.top() - 1);
+            else
+                area.setTop(bar.bottom() + 1);
+        } else {
+            if (bar.left() - area.left() >= area.right() - bar.right())
+                area.setRight(bar.left() - 1);
+            else
+                area.setLeft(bar.right() + 1);
+        }
+    }
+    return area.isValid() ? area : QRect();
+}
+
+inline void collectContrastProblems(QQuickItem *item, const QImage &image, const QList<QRect> &bars,
+                                    QStringList &problems)
 {
     if (!item->isVisible() || item->opacity() <= 0)
         return;
@@ -171,7 +210,7 @@ inline void collectContrastProblems(QQuickItem *item, const QImage &image, QStri
         const QColor colour = item->property("color").value<QColor>();
         const double opacity = effectiveOpacity(item);
         // The laid-out text, wherever the item's alignment puts it.
-        const QRect area = drawnRect(item, item->boundingRect(), image);
+        const QRect area = uncovered(drawnRect(item, item->boundingRect(), image), bars);
         if (colour.alpha() > 0 && opacity > 0 && !area.isEmpty()) {
             const QColor background = dominantColour(image, area);
             const QColor seen = composite(colour, background, opacity);
@@ -190,7 +229,16 @@ inline void collectContrastProblems(QQuickItem *item, const QImage &image, QStri
         }
     }
     for (QQuickItem *child : item->childItems())
-        collectContrastProblems(child, image, problems);
+        collectContrastProblems(child, image, bars, problems);
+}
+
+// Every faint text under the root (the root included) as drawn in the image of
+// its whole window.
+inline void collectContrastProblems(QQuickItem *root, const QImage &image, QStringList &problems)
+{
+    QList<QRect> bars;
+    collectScrollBars(root->window() ? root->window()->contentItem() : root, image, bars);
+    collectContrastProblems(root, image, bars, problems);
 }
 
 } // namespace detail

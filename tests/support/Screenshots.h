@@ -4,8 +4,12 @@
 // calls saveScreenshots() once with representative data,
 //     CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(window, "settings"));
 // and finds screenshots/settings-light.png and -dark.png under the build tree.
+// Each screenshot also passes the contrast check (Contrast.h): what people are
+// to look at, every text of it readable.
 
+#include "Contrast.h"
 #include "Desktop.h"
+#include "VerifyEmpty.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
 
@@ -18,15 +22,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
-
-// Fails the test with the text when the text is not empty.
-#define CORVANE_VERIFY_EMPTY(expression)                                                                               \
-    do {                                                                                                               \
-        const QString corvaneFailure_ = (expression);                                                                  \
-        QVERIFY2(corvaneFailure_.isEmpty(), qPrintable(corvaneFailure_));                                              \
-    } while (false)
 
 namespace CorvaneTest {
 
@@ -54,7 +52,8 @@ inline QString emptiness(const QImage &image)
 
 // Renders the window in the light theme and then the dark one and writes both
 // PNGs; the theme asked for before is put back. The window need not be shown.
-// Returns why a render failed, or an empty text.
+// Returns why a render failed and every text too faint to read in either
+// render, or an empty text.
 inline QString saveScreenshots(QQuickWindow *window, const QString &name)
 {
     using Corvane::Desktop::Themes::Theme;
@@ -80,6 +79,11 @@ inline QString saveScreenshots(QQuickWindow *window, const QString &name)
             failure = QStringLiteral("cannot write %1").arg(path);
             break;
         }
+        QStringList faint;
+        detail::collectContrastProblems(window->contentItem(), image, faint);
+        for (const QString &problem : std::as_const(faint))
+            failure += QStringLiteral("%1%2-%3: %4").arg(failure.isEmpty() ? QString() : QStringLiteral("\n"), name,
+                                                         suffix, problem);
     }
     theme->setRequestedVariant(before);
     return failure;

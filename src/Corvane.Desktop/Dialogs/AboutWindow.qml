@@ -114,7 +114,7 @@ Window {
                 }
             }
 
-            Button {
+            TextButton {
                 objectName: "CloseButton"
                 Layout.alignment: Qt.AlignRight
                 Layout.topMargin: 6

@@ -82,7 +82,7 @@ Window {
                 Layout.alignment: Qt.AlignRight
                 spacing: 10
 
-                Button {
+                TextButton {
                     id: yesButton
                     objectName: "YesButton"
                     Layout.minimumWidth: 80
@@ -92,7 +92,7 @@ Window {
                     Accessible.onPressAction: clicked()
                 }
 
-                Button {
+                TextButton {
                     objectName: "NoButton"
                     Layout.minimumWidth: 80
                     text: "No"

@@ -92,7 +92,7 @@ Item {
             height: visible ? implicitHeight : 0
         }
 
-        MenuItem {
+        MenuEntry {
             arrow: null
             text: "Sign in"
             visible: !root.vm.isSignedIn
@@ -102,7 +102,7 @@ Item {
             Accessible.onPressAction: clicked()
         }
 
-        MenuItem {
+        MenuEntry {
             arrow: null
             text: "Cancel sign in"
             visible: root.vm.isBusy
@@ -112,14 +112,14 @@ Item {
             Accessible.onPressAction: clicked()
         }
 
-        MenuItem {
+        MenuEntry {
             arrow: null
             text: "Settings..."
             onTriggered: root.settingsClick()
             Accessible.onPressAction: clicked()
         }
 
-        MenuItem {
+        MenuEntry {
             arrow: null
             text: "Sign out"
             visible: root.vm.isSignedIn

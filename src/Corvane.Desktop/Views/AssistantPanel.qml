@@ -169,7 +169,7 @@ AssistantPanelBase {
                             Layout.fillWidth: true
                         }
 
-                        Button {
+                        TextButton {
                             objectName: "setUpButton"
                             text: "Set up the assistant"
                             highlighted: true
@@ -281,7 +281,7 @@ AssistantPanelBase {
                                     RowLayout {
                                         spacing: 8
 
-                                        Button {
+                                        TextButton {
                                             objectName: "runButton"
                                             text: "Run"
                                             highlighted: true
@@ -290,7 +290,7 @@ AssistantPanelBase {
                                             Accessible.onPressAction: clicked()
                                         }
 
-                                        Button {
+                                        TextButton {
                                             objectName: "skipButton"
                                             text: "Skip"
                                             enabled: row.item.skipCommand.canExecute
@@ -456,7 +456,7 @@ AssistantPanelBase {
                 Layout.preferredHeight: Math.min(question.implicitHeight, 120)
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-                TextArea {
+                TextBoxArea {
                     id: question
 
                     objectName: "Question"
@@ -488,7 +488,7 @@ AssistantPanelBase {
                 spacing: 0
                 Layout.alignment: Qt.AlignBottom
 
-                Button {
+                TextButton {
                     objectName: "askButton"
                     text: "Ask"
                     highlighted: true
@@ -498,7 +498,7 @@ AssistantPanelBase {
                     Accessible.onPressAction: clicked()
                 }
 
-                Button {
+                TextButton {
                     objectName: "stopButton"
                     text: "Stop"
                     visible: root.vm !== null && root.vm.isBusy

@@ -90,7 +90,7 @@ Window {
                 ScrollBar.horizontal.policy: wide ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 ScrollBar.vertical.policy: tall ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
-                TextArea {
+                TextBoxArea {
                     objectName: "details"
                     text: window.vm.report
                     readOnly: true
@@ -108,7 +108,7 @@ Window {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
 
-                Button {
+                TextButton {
                     objectName: "copyButton"
                     text: "Copy details"
                     highlighted: true
@@ -120,7 +120,7 @@ Window {
                     Accessible.onPressAction: clicked()
                 }
 
-                Button {
+                TextButton {
                     objectName: "emailButton"
                     text: "Email support"
                     leftPadding: 14
@@ -135,7 +135,7 @@ Window {
                     Accessible.onPressAction: clicked()
                 }
 
-                Button {
+                TextButton {
                     objectName: "logsButton"
                     text: "Open logs folder"
                     leftPadding: 14
@@ -154,7 +154,7 @@ Window {
                     Layout.fillWidth: true
                 }
 
-                Button {
+                TextButton {
                     objectName: "closeButton"
                     text: "Close"
                     leftPadding: 16

@@ -80,7 +80,7 @@ Window {
                     font.weight: Font.DemiBold
                 }
 
-                TextField {
+                TextBox {
                     objectName: "tenantBox"
                     text: window.vm.tenantId
                     placeholderText: "Your home tenant"
@@ -109,7 +109,7 @@ Window {
                     spacing: 8
                     Layout.fillWidth: true
 
-                    TextField {
+                    TextBox {
                         objectName: "rulesFileBox"
                         text: window.vm.rulesFile
                         placeholderText: "None"
@@ -118,7 +118,7 @@ Window {
                         Accessible.name: "Rules file"
                     }
 
-                    Button {
+                    TextButton {
                         id: browseButton
 
                         objectName: "browseButton"
@@ -164,7 +164,7 @@ Window {
                 spacing: 6
                 Layout.fillWidth: true
 
-                CheckBox {
+                LabelledCheckBox {
                     objectName: "azureCliBox"
                     text: "Use az login"
                     checked: window.vm.useAzureCli
@@ -184,7 +184,7 @@ Window {
                 spacing: 6
                 Layout.fillWidth: true
 
-                CheckBox {
+                LabelledCheckBox {
                     objectName: "diagnosticsBox"
                     text: "Write a diagnostics log"
                     checked: window.vm.diagnostics
@@ -219,7 +219,7 @@ Window {
                         }
                     }
 
-                    Button {
+                    TextButton {
                         id: logsButton
 
                         objectName: "logsButton"
@@ -241,7 +241,7 @@ Window {
                 spacing: 10
                 Layout.alignment: Qt.AlignRight
 
-                Button {
+                TextButton {
                     objectName: "saveButton"
                     text: "Save"
                     highlighted: true
@@ -250,7 +250,7 @@ Window {
                     Accessible.onPressAction: clicked()
                 }
 
-                Button {
+                TextButton {
                     id: cancelButton
 
                     objectName: "cancelButton"

@@ -35,7 +35,7 @@ Item {
         RowLayout {
             spacing: 10
 
-            Button {
+            TextButton {
                 text: "Sign in with browser"
                 highlighted: true
                 enabled: root.vm.signInCommand.canExecute
@@ -43,7 +43,7 @@ Item {
                 Accessible.onPressAction: clicked()
             }
 
-            Button {
+            TextButton {
                 text: "Cancel"
                 visible: root.vm.isBusy
                 enabled: root.vm.signInCancelCommand.canExecute

@@ -28,7 +28,7 @@ Item {
                 spacing: 8
                 Layout.fillWidth: true
 
-                TextField {
+                TextBox {
                     objectName: "AppFilter"
                     text: root.vm.filter
                     placeholderText: "Filter by name, slot, group or region"
@@ -38,7 +38,7 @@ Item {
                     Accessible.name: "Filter apps"
                 }
 
-                Button {
+                TextButton {
                     objectName: "RefreshButton"
                     text: "Refresh"
                     enabled: root.vm.refreshCommand.canExecute
@@ -186,7 +186,7 @@ Item {
 
                             model: group.item.targets
 
-                            delegate: Button {
+                            delegate: TextButton {
                                 id: restart
 
                                 required property RestartTargetViewModel item

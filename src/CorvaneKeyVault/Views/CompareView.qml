@@ -169,7 +169,7 @@ Item {
                     rowSpacing: 8
                     Layout.fillWidth: true
 
-                    TextField {
+                    TextBox {
                         objectName: "compareFilter"
                         text: root.vm.filter
                         placeholderText: "Filter secrets"
@@ -179,7 +179,7 @@ Item {
                         Accessible.name: "Filter secrets"
                     }
 
-                    Switch {
+                    LabelledSwitch {
                         id: valuesSwitch
 
                         objectName: "compareValuesSwitch"
@@ -192,7 +192,7 @@ Item {
                         Accessible.onToggleAction: if (enabled) root.vm.compareValues = !root.vm.compareValues
                     }
 
-                    Switch {
+                    LabelledSwitch {
                         id: showAllSwitch
 
                         objectName: "showAllSwitch"
@@ -266,7 +266,7 @@ Item {
                                 Accessible.name: "Copy from"
                             }
 
-                            Button {
+                            TextButton {
                                 objectName: "syncButton"
                                 text: "Copy to the other vaults..."
                                 highlighted: true
@@ -389,7 +389,7 @@ Item {
                         anchors.right: parent.right
                         spacing: 0
 
-                        CheckBox {
+                        LabelledCheckBox {
                             objectName: "rowTick"
                             checked: row.item.isTicked
                             onToggled: row.item.isTicked = checked

@@ -129,7 +129,7 @@ Window {
                     anchors.fill: parent
                     spacing: 12
 
-                    CheckBox {
+                    LabelledCheckBox {
                         id: tick
 
                         objectName: "TargetBox"
@@ -202,7 +202,7 @@ Window {
                 spacing: 10
                 Layout.alignment: Qt.AlignRight
 
-                Button {
+                TextButton {
                     objectName: "CopyButton"
                     text: "Copy..."
                     highlighted: true
@@ -215,7 +215,7 @@ Window {
                     Accessible.onPressAction: clicked()
                 }
 
-                Button {
+                TextButton {
                     objectName: "CloseButton"
                     text: "Close"
                     leftPadding: 16

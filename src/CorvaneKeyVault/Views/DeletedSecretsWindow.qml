@@ -98,7 +98,7 @@ Window {
                     Layout.preferredWidth: frame.cellWidth(3)
                     Layout.minimumWidth: frame.cellWidth(3)
 
-                    Button {
+                    TextButton {
                         id: recoverButton
 
                         objectName: "RecoverButton"

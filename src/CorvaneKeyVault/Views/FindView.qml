@@ -68,7 +68,7 @@ Item {
                     spacing: 8
                     Layout.fillWidth: true
 
-                    TextField {
+                    TextBox {
                         objectName: "FindText"
                         text: root.vm.text
                         placeholderText: "Part of a secret name, for example SecurityCheck or ConnectionStrings:Main"
@@ -80,7 +80,7 @@ Item {
                         Accessible.name: "Find secrets by name"
                     }
 
-                    Button {
+                    TextButton {
                         objectName: "SearchButton"
                         text: "Search"
                         highlighted: true
@@ -218,7 +218,7 @@ Item {
                                 Accessible.description: row.accessibleName + ". " + ToolTip.text
                             }
 
-                            Button {
+                            TextButton {
                                 objectName: "HistoryButton"
                                 text: "History"
                                 leftPadding: 8

@@ -54,7 +54,7 @@ Window {
         visible: false
     }
 
-    Button {
+    TextButton {
         id: rollBackSize
 
         text: "Roll back"
@@ -86,7 +86,7 @@ Window {
         model: window.vm.versions
 
         tools: [
-            Switch {
+            LabelledSwitch {
                 objectName: "ShowWhoSwitch"
                 text: "Show who"
                 checked: window.vm.showWho
@@ -260,7 +260,7 @@ Window {
                         Accessible.description: "Version " + row.item.version
                     }
 
-                    Button {
+                    TextButton {
                         objectName: "RollBackButton"
                         text: "Roll back"
                         visible: row.item.canRollBack

@@ -119,7 +119,7 @@ Item {
                     Layout.alignment: Qt.AlignTop
                 }
 
-                Button {
+                TextButton {
                     objectName: "RefreshButton"
                     text: "Refresh"
                     enabled: frame.refreshCommand.canExecute

@@ -4,7 +4,7 @@ import QtQuick.Controls.Universal
 
 // One menu of the main window's menu bar: a flat button with the menu's title
 // that opens (or closes) the menu below it. Its entries are its children:
-//     MainMenuButton { text: "File"; MainMenuItem { text: "Exit" } }
+//     MainMenuButton { text: "File"; MenuEntry { text: "Exit" } }
 // (Qt 6.4's own menu bar tells assistive technology that each of its titles is
 // a menu bar, which no screen reader can make sense of.)
 Button {

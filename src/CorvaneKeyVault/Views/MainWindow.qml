@@ -48,7 +48,7 @@ ApplicationWindow {
                     text: "File"
                     menu.objectName: "FileMenu"
 
-                    MainMenuItem {
+                    MenuEntry {
                         objectName: "SettingsItem"
                         text: "Settings..."
                         onTriggered: handlers.showSettings()
@@ -56,7 +56,7 @@ ApplicationWindow {
 
                     MenuSeparator {}
 
-                    MainMenuItem {
+                    MenuEntry {
                         objectName: "ExitItem"
                         text: "Exit"
                         onTriggered: root.close()
@@ -67,7 +67,7 @@ ApplicationWindow {
                     text: "Vault"
                     menu.objectName: "VaultMenu"
 
-                    MainMenuItem {
+                    MenuEntry {
                         objectName: "RefreshItem"
                         text: "Refresh"
                         keys: "F5"
@@ -75,7 +75,7 @@ ApplicationWindow {
                         onTriggered: root.vm.refreshCurrentCommand.execute()
                     }
 
-                    MainMenuItem {
+                    MenuEntry {
                         objectName: "FindItem"
                         text: "Find in all vaults..."
                         onTriggered: handlers.find()
@@ -83,14 +83,14 @@ ApplicationWindow {
 
                     MenuSeparator {}
 
-                    MainMenuItem {
+                    MenuEntry {
                         objectName: "ChangesItem"
                         text: "Recent changes"
                         enabled: root.vm.showChangesCommand.canExecute
                         onTriggered: root.vm.showChangesCommand.execute()
                     }
 
-                    MainMenuItem {
+                    MenuEntry {
                         objectName: "DeletedItem"
                         text: "Deleted secrets"
                         enabled: root.vm.showDeletedCommand.canExecute
@@ -102,7 +102,7 @@ ApplicationWindow {
                     text: "View"
                     menu.objectName: "ViewMenu"
 
-                    MainMenuItem {
+                    MenuEntry {
                         objectName: "AssistantItem"
                         text: "AI Assistant"
                         keys: "Ctrl+Shift+A"
@@ -114,7 +114,7 @@ ApplicationWindow {
                     text: "Help"
                     menu.objectName: "HelpMenu"
 
-                    MainMenuItem {
+                    MenuEntry {
                         objectName: "AboutItem"
                         text: "About Corvane Key Vault"
                         onTriggered: handlers.showAbout()

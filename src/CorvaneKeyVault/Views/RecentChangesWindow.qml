@@ -57,7 +57,7 @@ Window {
         ]
 
         notes: [
-            TextField {
+            TextBox {
                 objectName: "FilterBox"
                 text: window.vm.filter
                 placeholderText: "Filter by secret or who"

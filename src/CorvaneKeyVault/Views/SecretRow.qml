@@ -290,7 +290,7 @@ RowFrame {
                 Accessible.description: row.item.name
             }
 
-            Button {
+            TextButton {
                 id: moreButton
 
                 objectName: "moreButton"
@@ -455,7 +455,7 @@ RowFrame {
                 Layout.preferredHeight: Math.min(160, Math.max(32, editBox.implicitHeight))
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-                TextArea {
+                TextBoxArea {
                     id: editBox
 
                     objectName: "editBox"
@@ -500,7 +500,7 @@ RowFrame {
                 implicitHeight: passwordBox.implicitHeight
                 Layout.fillWidth: true
 
-                TextField {
+                TextBox {
                     id: passwordBox
 
                     objectName: "passwordBox"
@@ -548,7 +548,7 @@ RowFrame {
                 spacing: 10
                 Layout.fillWidth: true
 
-                Button {
+                TextButton {
                     id: saveButton
 
                     objectName: "saveButton"
@@ -564,7 +564,7 @@ RowFrame {
                     Accessible.description: row.item.name
                 }
 
-                Button {
+                TextButton {
                     objectName: "cancelButton"
                     text: "Cancel"
                     leftPadding: 12

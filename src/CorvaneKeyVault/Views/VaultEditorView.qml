@@ -104,7 +104,7 @@ Item {
                 implicitHeight: oneLine ? lineHeight : switchesY + Math.max(needsSwitch.height, showSwitch.height)
                 Layout.fillWidth: true
 
-                TextField {
+                TextBox {
                     id: filterBox
 
                     objectName: "SecretFilter"
@@ -120,7 +120,7 @@ Item {
                     }
                 }
 
-                Switch {
+                LabelledSwitch {
                     id: needsSwitch
 
                     objectName: "needsAttentionSwitch"
@@ -138,7 +138,7 @@ Item {
                     }
                 }
 
-                Switch {
+                LabelledSwitch {
                     id: showSwitch
 
                     objectName: "showValuesSwitch"

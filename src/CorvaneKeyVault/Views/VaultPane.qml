@@ -75,7 +75,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.bottomMargin: 8
 
-                        TextField {
+                        TextBox {
                             objectName: "VaultFilter"
                             placeholderText: "Filter by name or region"
                             text: root.vm.vaults.filter
@@ -85,7 +85,7 @@ Item {
                             onTextEdited: root.vm.vaults.filter = text
                         }
 
-                        Button {
+                        TextButton {
                             objectName: "RefreshVaults"
                             text: "Refresh"
                             enabled: root.vm.vaults.refreshCommand.canExecute

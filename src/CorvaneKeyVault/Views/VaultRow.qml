@@ -54,7 +54,10 @@ ItemDelegate {
             objectName: "VaultLine"
             width: parent.width
             text: row.line
-            color: row.countFailed ? Theme.errorTextColor : Theme.baseMediumColor
+            // On the lit fill of a selected or pressed row the muted and error
+            // colours fall below 4.5:1: the line takes the name's colour there.
+            color: row.highlighted || row.down ? row.Universal.foreground
+                                               : row.countFailed ? Theme.errorTextColor : Theme.baseMediumColor
             font.pixelSize: 12
             elide: Text.ElideRight
             onTruncatedChanged: row.descriptionCut = truncated

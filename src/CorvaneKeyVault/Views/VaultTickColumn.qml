@@ -79,7 +79,7 @@ Item {
             }
         }
 
-        Button {
+        TextButton {
             objectName: root.actionName
             text: root.actionText
             highlighted: true

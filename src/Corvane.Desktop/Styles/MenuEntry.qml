@@ -4,9 +4,9 @@ import QtQuick.Controls.Universal
 import QtQuick.Layouts
 import Corvane.Desktop
 
-// An entry of the main window's menu, with its key gesture ("F5") at its right
-// edge. The window itself answers the gesture (MainWindowHandlers), whether the
-// menu is open or not; the entry only shows it.
+// An entry of a menu, with an optional key gesture ("F5") at its right edge (the
+// window answers the gesture itself, whether the menu is open or not; the entry
+// only shows it). A disabled entry's text stays readable at 3:1.
 MenuItem {
     id: control
 
@@ -14,8 +14,8 @@ MenuItem {
     property string keys: ""
 
     // No entry has a sub-menu or a tick, so none carries the style's images: an
-    // image in a menu declared inside the header outlives its window's renderer
-    // when the window closes, and its texture is never freed.
+    // image in a menu declared inside a window's header or a list row outlives
+    // the window's renderer when the window closes, and its texture is never freed.
     arrow: null
     indicator: null
 
