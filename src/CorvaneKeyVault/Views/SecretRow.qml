@@ -318,44 +318,44 @@ RowFrame {
         Menu {
             objectName: "contextMenu"
 
-            SecretMenuItem {
+            MenuEntry {
                 text: row.item.eyeText
                 enabled: row.item.toggleValueCommand.canExecute
                 onTriggered: row.item.toggleValueCommand.execute()
             }
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Copy value"
                 enabled: row.item.copyValueCommand.canExecute
                 onTriggered: row.item.copyValueCommand.execute()
             }
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Copy name"
                 onTriggered: row.item.copyNameCommand.execute()
             }
 
             MenuSeparator {}
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Edit"
                 enabled: row.item.editCommand.canExecute
                 onTriggered: row.item.editCommand.execute()
             }
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Replace without reading"
                 onTriggered: row.item.replaceCommand.execute()
             }
 
             MenuSeparator {}
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "History"
                 onTriggered: row.item.showHistoryCommand.execute()
             }
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Copy to other vaults..."
                 enabled: row.item.copyToVaultsCommand.canExecute
                 onTriggered: row.item.copyToVaultsCommand.execute()
@@ -363,7 +363,7 @@ RowFrame {
 
             MenuSeparator {}
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Delete..."
                 enabled: row.item.deleteCommand.canExecute
                 onTriggered: row.item.deleteCommand.execute()
@@ -379,19 +379,19 @@ RowFrame {
         Menu {
             objectName: "moreMenu"
 
-            SecretMenuItem {
+            MenuEntry {
                 text: row.item.eyeText
                 enabled: row.item.toggleValueCommand.canExecute
                 onTriggered: row.item.toggleValueCommand.execute()
             }
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Copy value"
                 enabled: row.item.copyValueCommand.canExecute
                 onTriggered: row.item.copyValueCommand.execute()
             }
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Edit"
                 enabled: row.item.editCommand.canExecute
                 onTriggered: row.item.editCommand.execute()
@@ -399,30 +399,30 @@ RowFrame {
 
             MenuSeparator {}
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "History"
                 onTriggered: row.item.showHistoryCommand.execute()
             }
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Copy to other vaults..."
                 enabled: row.item.copyToVaultsCommand.canExecute
                 onTriggered: row.item.copyToVaultsCommand.execute()
             }
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Copy name"
                 onTriggered: row.item.copyNameCommand.execute()
             }
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Replace without reading"
                 onTriggered: row.item.replaceCommand.execute()
             }
 
             MenuSeparator {}
 
-            SecretMenuItem {
+            MenuEntry {
                 text: "Delete..."
                 enabled: row.item.deleteCommand.canExecute
                 onTriggered: row.item.deleteCommand.execute()

@@ -1,11 +1,11 @@
 #include <Corvane.Desktop/Themes/Theme.h>
 #include <support/Desktop.h>
+#include <support/Contrast.h>
 #include <support/Screenshots.h>
 
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtMath>
 
 #include <memory>
 
@@ -46,22 +46,6 @@ const QByteArray BarWindow = "import QtQuick\n"
                              "        text: \"Finding your vaults...\"\n"
                              "    }\n"
                              "}\n";
-
-double luminance(QRgb rgb)
-{
-    auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : qPow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double x = luminance(a);
-    const double y = luminance(b);
-    return (qMax(x, y) + 0.05) / (qMin(x, y) + 0.05);
-}
 
 // The visible item of that object name, or null.
 QQuickItem *visibleNamed(QQuickWindow *window, const QString &name)
@@ -131,14 +115,11 @@ private Q_SLOTS:
         // What is behind the bar: just above it, inside the note's or bar's band.
         const QRgb behind = frame.pixel(barRect.left(), barRect.top() - 2);
         int drawn = 0;
-        double strongest = 1;
         for (int y = barRect.top(); y <= barRect.bottom(); ++y)
-            for (int x = barRect.left(); x <= barRect.right(); ++x) {
-                const QRgb pixel = frame.pixel(x, y);
-                if (pixel != behind)
+            for (int x = barRect.left(); x <= barRect.right(); ++x)
+                if (frame.pixel(x, y) != behind)
                     ++drawn;
-                strongest = qMax(strongest, contrast(pixel, behind));
-            }
+        const double strongest = CorvaneTest::inkContrast(frame, barRect, QColor::fromRgb(behind));
         const int area = barRect.width() * barRect.height();
         QVERIFY2(drawn * 2 >= area, qPrintable(u"only %1 of the bar's %2 pixels are drawn"_s.arg(drawn).arg(area)));
         // The moving part is seen as a control is (3:1), whatever the theme.

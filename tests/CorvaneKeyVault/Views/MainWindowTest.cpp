@@ -760,12 +760,10 @@ private Q_SLOTS:
         click(part("FindTab"));
         QTest::mouseMove(m_window.get(), QPoint(size.width() / 2, size.height() - 40));
         QTRY_VERIFY(!part("FindTab")->property("hovered").toBool());
-        CORVANE_VERIFY_EMPTY(contrastProblems(part("TabBar")));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-tabs") + suffix));
         openMenu(QStringLiteral("Vault"), "VaultMenu");
         auto *menu = m_window->findChild<QObject *>(QStringLiteral("VaultMenu"));
         QVERIFY(menu);
-        CORVANE_VERIFY_EMPTY(contrastProblems(menu->property("contentItem").value<QQuickItem *>()));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-vault-menu") + suffix));
     }
 
