@@ -50,6 +50,8 @@ struct LogState
     std::atomic<bool> open{false};
     std::atomic<std::shared_ptr<const QString>> path;
     std::atomic<int> crashCounter{0};
+    // Guarded by the lock; the system's local time while empty.
+    DiagnosticLog::Clock clock;
 };
 
 LogState &state();
@@ -94,6 +96,18 @@ bool writeAll(QFile &file, const QByteArray &bytes)
     return file.write(bytes) == bytes.size();
 }
 
+// Called with the lock held.
+QDateTime nowLocked(const LogState &log)
+{
+    return log.clock ? log.clock() : QDateTime::currentDateTime();
+}
+
+QDateTime now(LogState &log)
+{
+    const std::lock_guard guard(log.lock);
+    return nowLocked(log);
+}
+
 // Called with the lock held. Errors while closing are of no use to anyone.
 void closeLocked(LogState &log)
 {
@@ -111,7 +125,7 @@ std::optional<QString> turnOnLocked(LogState &log, const std::optional<QString> 
 
     const QString dir = logsFolder(folder);
     const QString app = DiagnosticLog::appName();
-    const QDateTime started = QDateTime::currentDateTime();
+    const QDateTime started = nowLocked(log);
     const QString filePath = dir + u'/' + app + u'-' + fileStamp(started) + u".log"_s;
     std::unique_ptr<QFile> file;
     try {
@@ -295,7 +309,7 @@ std::optional<QString> DiagnosticLog::saveCrash(const QString &report, const std
         // millisecond, so a report's name is always new: whatever is there
         // already, a link above all, is refused.
         const int number = nextCrashNumber();
-        const QString filePath = dir + u'/' + prefix + fileStamp(QDateTime::currentDateTime()) + u'-'
+        const QString filePath = dir + u'/' + prefix + fileStamp(now(state())) + u'-'
             + QString::number(number) + u".log"_s;
         const std::unique_ptr<QFile> file =
             PrivateFile::createNew(filePath, QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -311,6 +325,13 @@ std::optional<QString> DiagnosticLog::saveCrash(const QString &report, const std
 int DiagnosticLog::nextCrashNumber()
 {
     return state().crashCounter.fetch_add(1) + 1;
+}
+
+void DiagnosticLog::setClock(Clock clock)
+{
+    LogState &log = state();
+    const std::lock_guard guard(log.lock);
+    log.clock = std::move(clock);
 }
 
 bool DiagnosticLog::isAskedFor(const std::optional<QString> &value)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace Corvane::Core::Diagnostics {
@@ -36,6 +38,12 @@ public:
     // The number of the next crash file of this process (1 for the first). Safe in
     // a signal handler once the log has been used: one lock-free atomic add.
     static int nextCrashNumber();
+
+    // Where the log's and crash reports' file names take their time from: the
+    // system's local time unless set. A test sets it to know the names the log
+    // will open; an empty clock puts the system's back.
+    using Clock = std::function<QDateTime()>;
+    static void setClock(Clock clock);
 
     static bool isAskedFor(const std::optional<QString> &value);
     static QString appName();

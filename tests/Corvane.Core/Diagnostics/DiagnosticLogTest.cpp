@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -464,20 +465,12 @@ private slots:
         // Taking a number here makes the next save's the one after it.
         const QString number = crashReport ? u'-' + QString::number(DiagnosticLog::nextCrashNumber() + 1) : QString();
         const QString suffix = u'-' + pid + number + QStringLiteral(".log");
-        // Links for 30 seconds ahead, and more while the clock catches up with
-        // them: on a busy machine planting a link can take longer than the
-        // millisecond it stands for.
-        const QDateTime start = QDateTime::currentDateTime();
-        int planted = 0;
-        for (QDateTime now = start; planted < 30000 || start.addMSecs(planted) < now.addSecs(5);
-             now = QDateTime::currentDateTime()) {
-            if (now > start.addSecs(60))
-                QSKIP("This machine plants the links more slowly than the clock runs; nothing was checked");
-            const QString name =
-                prefix + start.addMSecs(planted).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + suffix;
-            QVERIFY(::symlink(target.constData(), QFile::encodeName(name).constData()) == 0);
-            ++planted;
-        }
+        // The log takes its names from its clock: a link waits at the one name it will open.
+        const QDateTime at(QDate(2026, 3, 14), QTime(15, 9, 26, 535));
+        DiagnosticLog::setClock([at] { return at; });
+        const auto systemClock = qScopeGuard([] { DiagnosticLog::setClock({}); });
+        const QString name = prefix + QStringLiteral("20260314-150926-535") + suffix;
+        QVERIFY(::symlink(target.constData(), QFile::encodeName(name).constData()) == 0);
 
         if (crashReport) {
             const std::optional<QString> log = DiagnosticLog::turnOn(otherLogs.path());

@@ -57,7 +57,12 @@ int runSignedInChild(int argc, char **argv)
     if (token.token.toUtf8() != MarkedToken)
         return 4;
 
-    std::printf("dumpable=%d\n", ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0));
+    // Both, since where the system sends a core (a pipe to a crash collector,
+    // say) the working folder below stays empty either way.
+    rlimit core{};
+    ::getrlimit(RLIMIT_CORE, &core);
+    std::printf("dumpable=%d core=%llu/%llu\n", ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0),
+                static_cast<unsigned long long>(core.rlim_cur), static_cast<unsigned long long>(core.rlim_max));
     std::fflush(stdout);
     touchInvalidMemory();
     return 3; // still alive: the test fails on this exit code
@@ -102,7 +107,7 @@ private Q_SLOTS:
             QFAIL("the dying process hung");
         }
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(child.readAllStandardOutput(), QByteArray("dumpable=0\n"));
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("dumpable=0 core=0/0\n"));
 
         // The crash report is still there, and the token is in no file at all.
         const QString logs = home.path() + u"/Corvane/logs"_s;
