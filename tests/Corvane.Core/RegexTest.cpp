@@ -1,7 +1,6 @@
 #include <Corvane.Core/Regex.h>
 #include <support/TestMain.h>
 
-#include <QElapsedTimer>
 
 #include <numeric>
 #include <vector>
@@ -84,13 +83,11 @@ private Q_SLOTS:
         QCOMPARE(regex.errorOffset(), 4);
     }
 
-    void catastrophicBacktrackingHitsTheLimitQuickly()
+    // Without the limit this match would run for longer than the test's time-out.
+    void catastrophicBacktrackingHitsTheLimit()
     {
         const Regex regex(u"^(a+)+$"_qs, Regex::NoOptions, Regex::Limits{.match = 1'000'000});
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY_THROWS_EXCEPTION(RegexLimitException, regex.match(QString(40, u'a') + u'!'));
-        QVERIFY(clock.elapsed() < 5000);
     }
 
     void namedGroupsAreFound()

@@ -5,7 +5,9 @@
 // forever, so tests use this instead.) A task still running after the limit
 // aborts the test process: its frame points into this stack.
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <QtGlobal>
@@ -56,6 +58,19 @@ inline void spin(QEventLoop &loop, const bool &done, int timeoutMs)
 }
 
 } // namespace detail
+
+// Runs what is already posted: queued calls (a coroutine's next step among them),
+// zero-time timers, a window's polish and deferred deletes, and what those post in
+// turn, a few rounds deep. A test checks that something did not happen after this
+// rather than after a sleep, which proves less on a slow machine and costs time on
+// a fast one.
+inline void settle()
+{
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 template<typename T>
 T wait(QCoro::Task<T> task, int timeoutMs = 60000)

@@ -5,7 +5,6 @@
 #include <support/TestMain.h>
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -162,15 +161,13 @@ private Q_SLOTS:
         QVERIFY(earlyFailureFinished);
     }
 
+    // A delay far longer than the wait's own limit: only the cancel can end it in time.
     void delayStopsEarlyOnCancel()
     {
         std::stop_source stop;
-        QElapsedTimer clock;
-        clock.start();
-        auto delay = delayAsync(10s, stop.get_token());
-        QTimer::singleShot(10ms, [&stop] { stop.request_stop(); });
+        auto delay = delayAsync(24h, stop.get_token());
+        QTimer::singleShot(0, [&stop] { stop.request_stop(); });
         QVERIFY_THROWS_EXCEPTION(OperationCanceledException, CorvaneTest::wait(std::move(delay)));
-        QVERIFY(clock.elapsed() < 5000);
     }
 
     void linkedSourceTellsItsOwnStopFromTheParents()

@@ -399,7 +399,7 @@ private Q_SLOTS:
         vm->listModelsCommand()->execute();
         QVERIFY(vm->isBusy());
         vm.reset();
-        QTest::qWait(50);
+        CorvaneTest::settle();
         QCOMPARE(scripted->modelListings, 1);
     }
 };

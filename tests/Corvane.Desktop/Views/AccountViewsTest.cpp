@@ -146,7 +146,7 @@ private:
         // A menu lays its entries out after it opens: let the layout settle, then
         // bring the pointer to rest on the control, as a user does.
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QTest::qWait(50);
+        CorvaneTest::settle();
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseMove(m_window.get(), centre);
         QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);

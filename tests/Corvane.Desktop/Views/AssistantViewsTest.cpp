@@ -7,6 +7,7 @@
 #include <support/FakeAssistant.h>
 #include <support/ProviderCloud.h>
 #include <support/Screenshots.h>
+#include <support/Wait.h>
 
 #include <QAccessible>
 #include <QFile>
@@ -134,7 +135,7 @@ private Q_SLOTS:
         m_main.reset();
         m_vm.reset();
         m_bench.reset();
-        QTest::qWait(10);
+        CorvaneTest::settle();
         Theme::instance()->setRequestedVariant(Theme::Variant::Default);
     }
 

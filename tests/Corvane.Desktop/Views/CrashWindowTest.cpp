@@ -9,6 +9,7 @@
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
 #include <support/ScrollBars.h>
+#include <support/Wait.h>
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -93,7 +94,7 @@ private Q_SLOTS:
 
     void theLastRunsCrashShowsOnceTheMainWindowIsOpen()
     {
-        QTest::qWait(50); // the check posted at start-up has run: the main window is not open yet
+        CorvaneTest::settle(); // the check posted at start-up has run: the main window is not open yet
         QVERIFY(visibleCrashWindows().isEmpty());
         QVERIFY(QFile::exists(CrashHandler::lastCrashFile()));
 
@@ -116,7 +117,7 @@ private Q_SLOTS:
 
         // Taken once: the next start shows nothing.
         CrashHandler::showLastCrashWhenOpen();
-        QTest::qWait(50);
+        CorvaneTest::settle();
         QVERIFY(visibleCrashWindows().isEmpty());
     }
 
@@ -146,7 +147,7 @@ private Q_SLOTS:
         // A second error while the window is open: saved, not shown again.
         ScreenErrors::report(u"Saving the settings"_s, std::make_exception_ptr(Error(u"Again"_s)));
         QCOMPARE(crashFiles().size(), before.size() + 2);
-        QTest::qWait(50);
+        CorvaneTest::settle();
         QCOMPARE(visibleCrashWindows().size(), 1);
 
         CORVANE_VERIFY_EMPTY(CorvaneTest::saveScreenshots(window, u"crash-window"_s));
@@ -281,7 +282,7 @@ private Q_SLOTS:
         QDesktopServices::unsetUrlHandler(u"mailto"_s);
         QDesktopServices::unsetUrlHandler(u"file"_s);
         m_main.reset();
-        QTest::qWait(10); // windows given to deleteLater go now
+        CorvaneTest::settle(); // windows given to deleteLater go now
         m_engine.reset();
     }
 

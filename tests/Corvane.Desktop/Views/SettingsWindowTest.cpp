@@ -6,6 +6,7 @@
 #include <support/DeclaredSize.h>
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
+#include <support/Wait.h>
 
 #include <QAccessible>
 #include <QDesktopServices>
@@ -235,7 +236,7 @@ private Q_SLOTS:
         m_opened.clear();
         auto task = LogsFolder::openAsync(nullptr);
         QVERIFY(task.isReady());
-        QTest::qWait(20);
+        CorvaneTest::settle();
         QVERIFY(m_opened.isEmpty());
         QVERIFY(!QFileInfo::exists(LogsFolder::path()));
     }
@@ -244,7 +245,7 @@ private Q_SLOTS:
     {
         QDesktopServices::unsetUrlHandler(u"file"_s);
         m_main.reset();
-        QTest::qWait(10);
+        CorvaneTest::settle();
         m_engine.reset();
     }
 

@@ -8,6 +8,8 @@
 //     QQuickItem *save = CorvaneTest::waitForAccessible(window, "Save");
 //     CorvaneTest::clickOn(window, save);
 
+#include <support/Wait.h>
+
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -170,7 +172,7 @@ inline bool clickOn(QQuickWindow *window, QQuickItem *item)
     if (!window || !item)
         return false;
     QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
-    QTest::qWait(20);
+    CorvaneTest::settle();
     return true;
 }
 

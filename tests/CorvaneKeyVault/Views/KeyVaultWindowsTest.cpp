@@ -225,7 +225,7 @@ private Q_SLOTS:
         // Fitted to its content, and not resizable.
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QTRY_COMPARE(window->geometry().center(), main->geometry().center());
-        QTest::qWait(50);
+        CorvaneTest::settle();
         QVERIFY(!*ended);
 
         QVERIFY(CorvaneTest::clickItem(window, "CloseButton"));

@@ -324,7 +324,7 @@ private Q_SLOTS:
                 QVERIFY(db->error().startsWith(u"The current value cannot be read."_s));
             }
         } else {
-            QTest::qWait(50);
+            CorvaneTest::settle();
             QCOMPARE(ran.size(), 0);
             QCOMPARE(db->editPending(), false);
             QCOMPARE(db->isEditorOpen(), state == u"editing"_s);
@@ -450,7 +450,7 @@ private Q_SLOTS:
         gate.open();
         QCOMPARE(opened.size(), 1);
         QVERIFY(first->isEditing());
-        QTest::qWait(50);
+        CorvaneTest::settle();
         QVERIFY(filter->hasActiveFocus());
     }
 
@@ -480,7 +480,7 @@ private Q_SLOTS:
         shownRow->setEditText(u"p"_s);
         shownRow->setView(SecretValueView::Editing);
         Q_EMIT first->editorOpened(shownRow.data());
-        QTest::qWait(50);
+        CorvaneTest::settle();
         QVERIFY(filter->hasActiveFocus());
         // The page's own editor does.
         Q_EMIT second->editorOpened(shownRow.data());
@@ -490,7 +490,7 @@ private Q_SLOTS:
         view()->setProperty("vm", QVariant::fromValue(static_cast<VaultEditorViewModel *>(nullptr)));
         QVERIFY(!part(m_window.get(), "SecretFilter")->isVisible());
         Q_EMIT second->editorOpened(shownRow.data());
-        QTest::qWait(20);
+        CorvaneTest::settle();
     }
 
     void theMenusOfferTheirEntries()

@@ -24,6 +24,7 @@
 #include <support/Layout.h>
 #include <support/Screenshots.h>
 #include <support/SignedInMain.h>
+#include <support/Wait.h>
 #include <support/WebApps.h>
 
 #include <QCoroTask>
@@ -255,7 +256,7 @@ private Q_SLOTS:
         m_dialogs.reset();
         m_web.reset();
         m_hub.reset();
-        QTest::qWait(10); // windows given to deleteLater go now
+        CorvaneTest::settle(); // windows given to deleteLater go now
         m_engine.reset();
     }
 
