@@ -98,6 +98,19 @@ inline bool waitForFocus(QWindow *window)
     return window && QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window; }, 5000);
 }
 
+// Asks for the size and waits (up to 10 s) until the window's content has it.
+// The window reports a size asked for at once; its content takes it only once
+// the display server and the window manager have applied it, and a layout
+// checked before then is the old one. False when the content never got it (a
+// size outside what the window declares, for one).
+inline bool resizeAndWait(QQuickWindow *window, QSize size)
+{
+    if (!window)
+        return false;
+    window->resize(size);
+    return QTest::qWaitFor([&] { return window->contentItem()->size().toSize() == size; }, 10000);
+}
+
 // The item of that object name anywhere in the window; null when there is none.
 inline QQuickItem *namedItem(QQuickWindow *window, const char *name)
 {

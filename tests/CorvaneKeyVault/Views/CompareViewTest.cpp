@@ -141,8 +141,7 @@ private Q_SLOTS:
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-error"_s));
         // As small as the page is in the smallest main window, too.
-        window->resize(720, 300);
-        QTRY_COMPARE(window->size(), QSize(720, 300));
+        QVERIFY(resizeAndWait(window, {720, 300}));
         settle(window);
         CORVANE_VERIFY_EMPTY(notUnder(visibleItem(window, u"compareError"_s), visibleItem(window, u"compareButton"_s)));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"compare-error-smallest"_s));

@@ -105,8 +105,7 @@ private Q_SLOTS:
 
         // Made smaller by the user, it stays where it is.
         const QPoint placed = window->position();
-        window->resize(minimum);
-        QTRY_COMPARE(window->size(), minimum);
+        QVERIFY(resizeAndWait(window, minimum));
         QCoreApplication::processEvents();
         QCOMPARE(window->position(), placed);
     }

@@ -343,8 +343,7 @@ private Q_SLOTS:
         signIn();
         openVault(QStringLiteral("kv-contoso-dev"));
         // The smallest window is 720 by 420.
-        m_window->resize(width, width == 720 ? 420 : 780);
-        QTRY_COMPARE(m_window->width(), width);
+        QVERIFY(resizeAndWait(m_window.get(), {width, width == 720 ? 420 : 780}));
         if (assistant) {
             QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
             QTRY_VERIFY(part("AssistantDock") && part("AssistantDock")->isVisible());
@@ -449,8 +448,7 @@ private Q_SLOTS:
             web.apps.add(QStringLiteral("rg-web"), QStringLiteral("app-orders-api-westeurope"), slot);
         QFile::remove(Corvane::Desktop::Views::AssistantDockBase::widthFile());
         signIn();
-        m_window->resize(width, width == 720 ? 420 : 780);
-        QTRY_COMPARE(m_window->width(), width);
+        QVERIFY(resizeAndWait(m_window.get(), {width, width == 720 ? 420 : 780}));
         if (assistant) {
             QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
             QTRY_VERIFY(part("AssistantDock") && part("AssistantDock")->isVisible());
@@ -553,8 +551,7 @@ private Q_SLOTS:
         // The window's status bar shows the pane's busy note.
         QCOMPARE(part("DoingText")->property("text").toString(), QStringLiteral("Finding your vaults..."));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-finding-vaults")));
-        m_window->resize(m_window->minimumSize());
-        QTRY_COMPARE(m_window->size(), m_window->minimumSize());
+        QVERIFY(resizeAndWait(m_window.get(), m_window->minimumSize()));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-finding-vaults-small")));
         m_window->resize(1280, 780);
         QTRY_COMPARE(m_window->size(), QSize(1280, 780));
@@ -633,8 +630,7 @@ private Q_SLOTS:
 
         Theme::instance()->setRequestedVariant(Theme::Variant::Default);
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-vault-%1").arg(state)));
-        m_window->resize(m_window->minimumSize());
-        QTRY_COMPARE(m_window->size(), m_window->minimumSize());
+        QVERIFY(resizeAndWait(m_window.get(), m_window->minimumSize()));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-vault-%1-small").arg(state)));
         CORVANE_VERIFY_EMPTY(accessibilityProblems(m_window.get()));
     }
@@ -751,7 +747,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(bool, assistant);
         QFETCH(QString, suffix);
-        m_window->resize(size);
+        QVERIFY(resizeAndWait(m_window.get(), size));
         signIn();
         if (assistant) {
             click(part("AssistantToggle"));

@@ -120,8 +120,7 @@ private Q_SLOTS:
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-error"_s));
         // As small as the page is in the smallest main window, too.
-        window->resize(720, 300);
-        QTRY_COMPARE(window->size(), QSize(720, 300));
+        QVERIFY(resizeAndWait(window, {720, 300}));
         settle(window);
         CORVANE_VERIFY_EMPTY(notUnder(visibleItem(window, u"rulesError"_s), visibleItem(window, u"checkButton"_s)));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-error-smallest"_s));

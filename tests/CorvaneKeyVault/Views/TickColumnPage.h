@@ -114,7 +114,7 @@ inline QString gapUnderWrappedLine(QQuickWindow *window, const QString &line, co
     QStringList failures;
     for (const QSize size : {first, other, first}) {
         window->resize(size);
-        if (!QTest::qWaitFor([&] { return window->size() == size && (size == first) == (text->property("lineCount").toInt() == lines); }))
+        if (!QTest::qWaitFor([&] { return window->contentItem()->size().toSize() == size && (size == first) == (text->property("lineCount").toInt() == lines); }))
             return QStringLiteral("%1 did not wrap differently at %2 by %3").arg(line).arg(other.width()).arg(other.height());
         settle(window);
         const qreal at = visibleItem(window, below)->mapToScene({0, 0}).y()

@@ -283,8 +283,7 @@ private Q_SLOTS:
         QFETCH(int, tab);
         QFETCH(QSize, size);
         QFETCH(bool, assistant);
-        m_window->resize(size);
-        QTRY_COMPARE(m_window->size(), size);
+        QVERIFY(resizeAndWait(m_window.get(), size));
         if (m_main->showAssistant() != assistant) {
             QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
             QCOMPARE(m_main->showAssistant(), assistant);
