@@ -105,7 +105,7 @@ private Q_SLOTS:
 
         // Made smaller by the user, it stays where it is.
         const QPoint placed = window->position();
-        QVERIFY(resizeAndWait(window, minimum));
+        QVERIFY(CorvaneTest::resizeAndWait(window, minimum));
         QCoreApplication::processEvents();
         QCOMPARE(window->position(), placed);
     }
