@@ -20,6 +20,7 @@ namespace {
 
 constexpr mode_t OwnerOnly = 0700;
 constexpr mode_t GroupAndOthers = 077;
+constexpr mode_t GroupAndOthersWrite = 022;
 // Deeper than anything this system makes; a loop of bind mounts ends here.
 constexpr int deepest = 16;
 
@@ -100,6 +101,34 @@ void PrivateFolder::tighten(const QString &path)
         tightenTree(handle, 1);
     }
     ::close(handle);
+}
+
+void PrivateFolder::requireOwn(const QString &path)
+{
+    // The folder named, wherever a link there leads: that is the one whose files
+    // are read. A folder that is not there yet is made the user's own when the
+    // first file is written.
+    struct stat status{};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return;
+    if (const auto reason = notOwnReason(path, status.st_uid, status.st_mode, ::geteuid()))
+        throw IOException(*reason);
+}
+
+std::optional<QString> PrivateFolder::notOwnReason(const QString &path, uid_t owner, mode_t mode, uid_t user)
+{
+    const QString folder = QDir::toNativeSeparators(path);
+    if (owner != user)
+        return QStringLiteral("The data folder %1 belongs to another user (user id %2), so its settings cannot be "
+                              "trusted and nothing is read from it or written to it. Make the folder yours, or "
+                              "remove it to start afresh.")
+            .arg(folder, QString::number(owner));
+    if (mode & GroupAndOthersWrite)
+        return QStringLiteral("Other users can write to the data folder %1 (its permissions are %2 and could not be "
+                              "made 0700), so its settings cannot be trusted and nothing is read from it or written "
+                              "to it. Make the folder 0700 (chmod 700).")
+            .arg(folder, QString::number(mode & 07777, 8).rightJustified(4, u'0'));
+    return std::nullopt;
 }
 
 } // namespace Corvane::Core

@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
+
+#include <unistd.h>
+
 using namespace Corvane::Core;
 using CorvaneTest::contentOf;
 using CorvaneTest::isLink;
@@ -162,6 +166,79 @@ private Q_SLOTS:
         QVERIFY(isLink(data(QStringLiteral("desktop.json"))));
         QVERIFY(isLink(data(QStringLiteral("logs/elsewhere"))));
         QCOMPARE(modeOf(data(QStringLiteral("logs"))), 0700);
+    }
+
+    // Only the owner and the write bits of group and others decide: the user
+    // may read and list anything of their own, and root still owns nothing of
+    // another user's.
+    void aFolderThatIsNotTheUsersOwnIsRefused_data()
+    {
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<uint>("user");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("own, 0700") << 1000u << 040700u << 1000u << QString();
+        QTest::newRow("own, others may read") << 1000u << 040755u << 1000u << QString();
+        QTest::newRow("own, group may write") << 1000u << 040770u << 1000u << QStringLiteral("permissions are 0770");
+        QTest::newRow("own, others may write") << 1000u << 040703u << 1000u << QStringLiteral("permissions are 0703");
+        QTest::newRow("own, sticky and open to all") << 1000u << 041777u << 1000u << QStringLiteral("permissions are 1777");
+        QTest::newRow("another user's") << 1001u << 040700u << 1000u << QStringLiteral("another user (user id 1001)");
+        QTest::newRow("root's, for a user") << 0u << 040700u << 1000u << QStringLiteral("another user (user id 0)");
+        QTest::newRow("a user's, for root") << 1000u << 040700u << 0u << QStringLiteral("another user (user id 1000)");
+    }
+
+    void aFolderThatIsNotTheUsersOwnIsRefused()
+    {
+        QFETCH(uint, owner);
+        QFETCH(uint, mode);
+        QFETCH(uint, user);
+        QFETCH(QString, said);
+        const std::optional<QString> reason = PrivateFolder::notOwnReason(data(), owner, mode, user);
+        if (said.isEmpty()) {
+            QCOMPARE(reason, std::nullopt);
+            return;
+        }
+        QVERIFY(reason);
+        QVERIFY2(reason->contains(said), qPrintable(*reason));
+        QVERIFY2(reason->contains(data()), qPrintable(*reason));
+    }
+
+    // On the disk: the tests run as root, so a folder is another user's only by
+    // its owner. A link to such a folder is judged by where it leads.
+    void requireOwnLooksAtTheFolderItself_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("own") << "own" << false;
+        QTest::newRow("another user's") << "other" << true;
+        QTest::newRow("a link to another user's") << "link" << true;
+    }
+
+    void requireOwnLooksAtTheFolderItself()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(bool, refused);
+        const QString foreign = m_elsewhere->filePath(QStringLiteral("theirs"));
+        if (setUp == QLatin1String("own")) {
+            PrivateFolder::create(data());
+        } else if (setUp == QLatin1String("other")) {
+            PrivateFolder::create(data());
+            QCOMPARE(::chown(QFile::encodeName(data()).constData(), 65534, 65534), 0);
+        } else if (setUp == QLatin1String("link")) {
+            PrivateFolder::create(foreign);
+            QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+            QVERIFY(QFile::link(foreign, data()));
+        }
+        PrivateFolder::tighten(data());
+        try {
+            PrivateFolder::requireOwn(data());
+            QVERIFY(!refused);
+        } catch (const IOException &error) {
+            QVERIFY2(refused, qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QStringLiteral("belongs to another user (user id 65534)")),
+                     qPrintable(error.message()));
+        }
     }
 
     void tightenWithoutTheFolderDoesNothing()

@@ -13,6 +13,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Corvane::Core::Identity {
 
 namespace {
@@ -84,9 +86,15 @@ bool equalInConstantTime(const QString &left, const QString &right)
 
 } // namespace
 
-LoopbackRedirectListener::LoopbackRedirectListener(QString state)
+LoopbackRedirectListener::LoopbackRedirectListener(QString state, Timer timer)
     : m_state(std::move(state))
+    , m_timer(std::move(timer))
 {
+    if (!m_timer) {
+        m_timer = [](std::chrono::milliseconds after, QObject *context, std::function<void()> expired) {
+            QTimer::singleShot(after, context, std::move(expired));
+        };
+    }
 }
 
 LoopbackRedirectListener::~LoopbackRedirectListener()
@@ -113,9 +121,12 @@ void LoopbackRedirectListener::listen()
             delete m_ipv6;
             m_ipv6 = nullptr;
         }
-        for (QTcpServer *server : {m_ipv4, m_ipv6})
-            if (server)
-                connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
+        for (QTcpServer *server : {m_ipv4, m_ipv6}) {
+            if (!server)
+                continue;
+            connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
+            connect(server, &QTcpServer::acceptError, this, [this, server] { pauseAccepting(server); });
+        }
         return;
     }
     const QString reason = m_ipv4 ? m_ipv4->errorString() : QString();
@@ -160,7 +171,7 @@ void LoopbackRedirectListener::respond(int status, const QByteArray &html)
 {
     if (QTcpSocket *socket = m_answerSocket) {
         m_answerSocket = nullptr;
-        m_requests.erase(socket);
+        forget(socket);
         answer(socket, status, "text/html; charset=utf-8", html);
     }
 }
@@ -168,33 +179,83 @@ void LoopbackRedirectListener::respond(int status, const QByteArray &html)
 void LoopbackRedirectListener::accept(QTcpServer *server)
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
+        // The oldest has had the longest to send its request; a browser sends
+        // its answer at once.
+        if (m_waiting.size() >= MaxConnections)
+            drop(m_waiting.front().socket);
         socket->setParent(this);
-        m_requests.emplace(socket, QByteArray());
+        const quint64 id = ++m_lastId;
+        m_waiting.push_back(Waiting{id, socket, QByteArray()});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_requests.erase(socket);
+            forget(socket);
             socket->deleteLater();
+        });
+        // Tied to the socket, which may outlive the listener once answered; by
+        // id, as a later connection may get the same address.
+        m_timer(RequestDeadline, socket, [self = QPointer<LoopbackRedirectListener>(this), id] {
+            if (!self)
+                return;
+            const auto found = std::find_if(self->m_waiting.begin(), self->m_waiting.end(),
+                                            [id](const Waiting &waiting) { return waiting.id == id; });
+            if (found != self->m_waiting.end())
+                self->drop(found->socket);
         });
     }
 }
 
+void LoopbackRedirectListener::pauseAccepting(QTcpServer *server)
+{
+    // Usually no descriptor is left: trying again at once would fail again, and
+    // again, and keep the thread busy doing nothing else.
+    if (!server->isListening())
+        return;
+    server->pauseAccepting();
+    m_timer(AcceptPause, server, [server] {
+        if (server->isListening())
+            server->resumeAccepting();
+    });
+}
+
+std::vector<LoopbackRedirectListener::Waiting>::iterator LoopbackRedirectListener::find(QTcpSocket *socket)
+{
+    return std::find_if(m_waiting.begin(), m_waiting.end(),
+                        [socket](const Waiting &waiting) { return waiting.socket == socket; });
+}
+
+void LoopbackRedirectListener::forget(QTcpSocket *socket)
+{
+    const auto found = find(socket);
+    if (found != m_waiting.end())
+        m_waiting.erase(found);
+}
+
+void LoopbackRedirectListener::drop(QTcpSocket *socket)
+{
+    forget(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 void LoopbackRedirectListener::read(QTcpSocket *socket)
 {
-    const auto found = m_requests.find(socket);
-    if (found == m_requests.end())
+    const auto found = find(socket);
+    if (found == m_waiting.end())
         return;
-    QByteArray &request = found->second;
+    QByteArray &request = found->request;
     request += socket->readAll();
     const qsizetype headEnd = request.indexOf("\r\n\r\n");
     if (headEnd < 0) {
         if (request.size() > MaxRequestSize) {
-            m_requests.erase(found);
+            m_waiting.erase(found);
             answer(socket, 431, "text/plain; charset=utf-8", "Request too large.\n");
         }
         return;
     }
-    const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
-    m_requests.erase(found);
+    const QByteArray head = request.left(request.indexOf("\r\n"));
+    m_waiting.erase(found);
+    const QList<QByteArray> requestLine = head.split(' ');
 
     if (requestLine.size() != 3 || requestLine[0] != "GET" || !requestLine[1].startsWith('/')) {
         notFound(socket);
@@ -229,13 +290,9 @@ void LoopbackRedirectListener::stopListening()
             *server = nullptr;
         }
     }
-    // Connections that have not sent their request yet get no more chance. (An
-    // abort says "disconnected" at once, which changes the map: walk a copy.)
-    QList<QTcpSocket *> waiting;
-    for (const auto &[socket, request] : m_requests)
-        waiting.append(socket);
-    for (QTcpSocket *socket : waiting)
-        socket->abort();
+    // Connections that have not sent their request yet get no more chance.
+    while (!m_waiting.empty())
+        drop(m_waiting.front().socket);
 }
 
 } // namespace Corvane::Core::Identity

@@ -9,9 +9,10 @@
 #include <QUrlQuery>
 
 #include <chrono>
-#include <map>
+#include <functional>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -29,14 +30,29 @@ namespace Corvane::Core::Identity {
 // The answer's connection stays open until respond() tells the browser how the
 // sign-in ended.
 //
+// A flood of connections from this computer must not use up the process's file
+// descriptors nor keep the browser out: at most MaxConnections wait for their
+// request at once (a new one pushes out the oldest), each has RequestDeadline to
+// send its whole request head, and a failed accept (no descriptor left) pauses
+// accepting for AcceptPause instead of failing again at once.
+//
 // Lives on the thread that uses it; owned by the sign-in that waits on it.
 class LoopbackRedirectListener final : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int MaxConnections = 16;
+    static constexpr std::chrono::milliseconds RequestDeadline{5000};
+    static constexpr std::chrono::milliseconds AcceptPause{200};
+
+    // Calls `expired` once `after` has passed, unless `context` is gone first. The
+    // listener's deadlines and pauses go through it: a single-shot QTimer unless a
+    // test hands in a clock of its own.
+    using Timer = std::function<void(std::chrono::milliseconds after, QObject *context, std::function<void()> expired)>;
+
     // state: the unguessable value the sign-in sent along, which its answer must carry.
-    explicit LoopbackRedirectListener(QString state);
+    explicit LoopbackRedirectListener(QString state, Timer timer = {});
     ~LoopbackRedirectListener() override;
 
     // Starts listening on a free port. Throws AuthenticationFailedException when no
@@ -56,14 +72,30 @@ Q_SIGNALS:
     void settled();
 
 private:
+    // A connection that has not sent its whole request head yet.
+    struct Waiting
+    {
+        quint64 id;
+        QTcpSocket *socket;
+        QByteArray request; // what it sent so far
+    };
+
     void accept(QTcpServer *server);
+    void pauseAccepting(QTcpServer *server);
     void read(QTcpSocket *socket);
+    std::vector<Waiting>::iterator find(QTcpSocket *socket);
+    // Stops waiting for the connection's request: drops it from the list.
+    void forget(QTcpSocket *socket);
+    // Forgets the connection and closes it at once.
+    void drop(QTcpSocket *socket);
     void stopListening();
 
     QTcpServer *m_ipv4 = nullptr;
     QTcpServer *m_ipv6 = nullptr;
     quint16 m_port = 0;
-    std::map<QTcpSocket *, QByteArray> m_requests; // what each connection sent so far
+    Timer m_timer;
+    std::vector<Waiting> m_waiting; // oldest first
+    quint64 m_lastId = 0;
     QString m_state;
     std::optional<QUrlQuery> m_answer;
     QPointer<QTcpSocket> m_answerSocket;

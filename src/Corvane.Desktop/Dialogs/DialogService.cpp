@@ -15,6 +15,15 @@ DialogService::DialogService(OwnerFunction owner)
 {
 }
 
+DialogService::~DialogService()
+{
+    // Closing answers no; each wait then ends on its own, on a later turn.
+    const OpenWindows open = *m_open;
+    for (const QPointer<QQuickWindow> &window : open)
+        if (window)
+            window->close();
+}
+
 QCoro::Task<bool> DialogService::confirmAsync(QString question, QString detail)
 {
     QQuickWindow *owner = m_owner ? m_owner() : nullptr;
@@ -24,13 +33,17 @@ QCoro::Task<bool> DialogService::confirmAsync(QString question, QString detail)
         owner, QStringLiteral("Dialogs/ConfirmWindow.qml"),
         {{QStringLiteral("question"), question}, {QStringLiteral("detail"), detail}}));
     QPointer<QQuickWindow> window = made.release();
+    // A question over a window that is gone would be left over nothing.
+    QObject::connect(owner, &QObject::destroyed, window, &QWindow::close);
     Views::OwnedWindow::show(window, topOf(owner), Qt::WindowModal);
-    m_open.append(window);
+    // Nothing of this service is touched after the wait: it may be gone by then.
+    const std::shared_ptr<OpenWindows> open = m_open;
+    open->append(window);
     co_await Views::OwnedWindow::closed(window);
     // A window destroyed without closing answers no rather than leaving the
     // question open for ever.
     const bool yes = window && window->property("answer").toBool();
-    m_open.removeAll(window);
+    open->removeAll(window);
     if (window)
         window->deleteLater();
     co_return yes;
@@ -38,7 +51,7 @@ QCoro::Task<bool> DialogService::confirmAsync(QString question, QString detail)
 
 QWindow *DialogService::topOf(QQuickWindow *owner) const
 {
-    for (auto it = m_open.crbegin(); it != m_open.crend(); ++it) {
+    for (auto it = m_open->crbegin(); it != m_open->crend(); ++it) {
         QQuickWindow *open = *it;
         if (open && open->isVisible() && owner->isAncestorOf(open))
             return open;

@@ -19,6 +19,7 @@
 #include <Corvane.Core/Identity/SignInService.h>
 #include <Corvane.Core/PrivateFolder.h>
 #include <Corvane.Desktop/Diagnostics/CrashHandler.h>
+#include <Corvane.Desktop/Diagnostics/CrashReport.h>
 #include <Corvane.Desktop/Diagnostics/DiagnosticsSwitch.h>
 #include <Corvane.Desktop/Dialogs/DialogService.h>
 #include <Corvane.Desktop/Settings/SettingsStore.h>
@@ -30,6 +31,7 @@
 #include <Corvane.Desktop/Views/PlainToolTips.h>
 #include <Corvane.Vault/VaultService.h>
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -71,16 +73,26 @@ bool App::start()
     if (m_started || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
     m_started = true;
+    const QString data = Core::CorvanePaths::appDataFolder();
     // Before anything is read or written there: the folders and files an earlier
     // version left readable to others become the user's alone.
-    Core::PrivateFolder::tighten(Core::CorvanePaths::appDataFolder());
+    Core::PrivateFolder::tighten(data);
+    Desktop::Views::PlainToolTips::apply(&m_engine);
+    // A folder that another user owns, or may still write to, is not used at all:
+    // its settings could be anyone's, and nothing of this run, not even the report
+    // of why it stopped, goes there.
+    try {
+        Core::PrivateFolder::requireOwn(data);
+    } catch (...) {
+        reportStartFailure(std::current_exception(), false);
+        return false;
+    }
     // Attached before anything is read, so that a settings file that exists but
     // cannot be read is shown in the crash window instead of ending the start
     // without a word. The handler asks for the main window at each use; it may
     // outlive this object.
     const QPointer<App> self(this);
     CrashHandler::attach(displayName, [self]() -> QWindow * { return self ? self->m_window.data() : nullptr; });
-    Desktop::Views::PlainToolTips::apply(&m_engine);
     try {
         compose();
     } catch (...) {
@@ -198,13 +210,16 @@ void App::centreOnScreen(QWindow *window)
                         area.y() + qMax(0, (area.height() - window->height()) / 2));
 }
 
-void App::reportStartFailure(const std::exception_ptr &error)
+void App::reportStartFailure(const std::exception_ptr &error, bool keepReport)
 {
     const QString what = Core::Diagnostics::DiagnosticLog::describe(error);
     std::fprintf(stderr, "%s could not start: %s\n", qPrintable(displayName), qPrintable(what));
     // The report stays in the logs folder; it is shown now, so the next start
     // does not show it again.
-    const QString report = CrashHandler::saveStartFailure(displayName, error);
+    const QString report = keepReport ? CrashHandler::saveStartFailure(displayName, error)
+                                      : Desktop::Diagnostics::CrashReport::build(displayName, what,
+                                                                                 QDateTime::currentDateTime(),
+                                                                                 Desktop::Diagnostics::CrashReport::Where::StartUp);
     QPointer<QQuickWindow> window;
     try {
         auto viewModel = std::make_unique<Desktop::ViewModels::CrashViewModel>(

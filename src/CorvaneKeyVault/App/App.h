@@ -71,7 +71,8 @@ Q_SIGNALS:
 private:
     void compose();
     QQuickWindow *createMainWindow();
-    void reportStartFailure(const std::exception_ptr &error);
+    // keepReport: false when the report may not be saved in the data folder.
+    void reportStartFailure(const std::exception_ptr &error, bool keepReport = true);
     static void centreOnScreen(QWindow *window);
 
     // Declared first, destroyed last: the windows it made go before it.

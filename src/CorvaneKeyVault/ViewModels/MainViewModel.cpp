@@ -97,11 +97,13 @@ void MainViewModel::setEditor(QSharedPointer<VaultEditorViewModel> editor)
 
 QCoro::Task<void> MainViewModel::startAsync()
 {
-    AccountViewModel *account = this->account();
+    // The account may go with the application while the refresh waits.
+    const QPointer<AccountViewModel> account = this->account();
     try {
         co_await account->refreshAsync();
     } catch (...) {
-        account->setError(ErrorText::shortText(std::current_exception()));
+        if (account)
+            account->setError(ErrorText::shortText(std::current_exception()));
     }
 }
 

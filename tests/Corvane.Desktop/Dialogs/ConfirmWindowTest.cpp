@@ -278,6 +278,35 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(first), true);
     }
 
+    // A question still open when whoever asked it goes away (the service that
+    // asked, or the window it was asked over) ends as no, and its window with it.
+    void aQuestionWhoseAskerIsGoneEndsAsNo_data()
+    {
+        QTest::addColumn<bool>("serviceGoes");
+        QTest::newRow("the service goes") << true;
+        QTest::newRow("the owner goes") << false;
+    }
+
+    void aQuestionWhoseAskerIsGoneEndsAsNo()
+    {
+        QFETCH(bool, serviceGoes);
+        std::unique_ptr<QQuickWindow> owner = CorvaneTest::showOwnerWindow(*m_engine, QRect(160, 120, 700, 500));
+        QVERIFY(owner);
+        auto dialogs = std::make_unique<DialogService>([owner = owner.get()] { return owner; });
+        QCoro::Task<bool> answer = dialogs->confirmAsync(QStringLiteral("Delete?"), QStringLiteral("Really."));
+        QPointer<QQuickWindow> window = openConfirmWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        if (serviceGoes)
+            dialogs.reset();
+        else
+            owner.reset();
+        QTRY_VERIFY(!openConfirmWindow());
+        QCOMPARE(CorvaneTest::wait(std::move(answer)), false);
+        QTRY_VERIFY(!window);
+    }
+
     void cleanupTestCase()
     {
         m_owner.reset();

@@ -26,6 +26,8 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 using CorvaneKeyVault::App;
 using Corvane::Desktop::Diagnostics::CrashHandler;
 using Corvane::Desktop::Settings::DesktopSettings;
@@ -213,13 +215,15 @@ private Q_SLOTS:
 
     // What stops the start is shown in the crash window; closing it ends the run.
     // A settings file that exists but cannot be read (reading the process's own
-    // memory file at offset 0 fails, even for root), and a test cloud that is not
-    // on this machine.
+    // memory file at offset 0 fails, even for root), a data folder that another
+    // user owns (its settings are not read, nor anything written there), and a
+    // test cloud that is not on this machine.
     void aFailedStartReachesTheCrashWindow_data()
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("said");
         QTest::newRow("unreadable settings") << "settings" << "could not be read";
+        QTest::newRow("another user's data folder") << "owner" << "belongs to another user";
         QTest::newRow("test cloud elsewhere") << "cloud" << "CORVANE_TEST_CLOUD";
     }
 
@@ -230,6 +234,11 @@ private Q_SLOTS:
         if (cause == QLatin1String("settings")) {
             QVERIFY(QDir().mkpath(m_data->filePath(QStringLiteral("Corvane"))));
             QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), settingsFile()));
+        } else if (cause == QLatin1String("owner")) {
+            // The tests run as root, who may read anything: only the owner tells.
+            writeSettings({});
+            QCOMPARE(::chown(QFile::encodeName(m_data->filePath(QStringLiteral("Corvane"))).constData(), 65534, 65534),
+                     0);
         } else {
             qputenv(Corvane::Core::AzureEndpoints::testCloudVariable, "http://example.com:8080");
         }
@@ -250,6 +259,12 @@ private Q_SLOTS:
         QVERIFY(report->note().startsWith(QStringLiteral("Here is what stopped it. Closing this window closes the app.")));
         // Shown now, so the next start does not show it again.
         QVERIFY(!QFile::exists(CrashHandler::lastCrashFile()));
+        if (cause == QLatin1String("owner")) {
+            QVERIFY2(report->report().contains(m_data->filePath(QStringLiteral("Corvane"))), qPrintable(report->report()));
+            // Nothing of this run is left in a folder someone else controls.
+            QCOMPARE(QDir(m_data->filePath(QStringLiteral("Corvane"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("desktop.json")});
+        }
         // The line that says why is longer than the details box: its scroll bar says so.
         QQuickItem *details = CorvaneTest::namedItem(crash, "detailsView");
         QTRY_VERIFY(CorvaneTest::scrollBarShows(CorvaneTest::scrollBar(details, Qt::Horizontal)));
