@@ -104,6 +104,7 @@ public:
     // Saves, then asks the saved provider and model the test question. It does
     // not raise `saved`: the dialog stays open to show the result.
     QCoro::Task<void> testAsync();
+    // Saves; `saved` once something was.
     QCoro::Task<void> saveAsync();
     // Removes the selected provider's key; the settings file is not touched.
     void forgetKey();
