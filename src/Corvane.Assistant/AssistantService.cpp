@@ -2,10 +2,10 @@
 
 #include "AssistantException.h"
 #include "AssistantPrompt.h"
+#include "EndpointOrigin.h"
 #include "Providers/AnthropicProvider.h"
 #include "Providers/OpenAIProvider.h"
 
-#include <Corvane.Core/AzureEndpoints.h>
 #include <Corvane.Core/Diagnostics/SecretScrubber.h>
 #include <Corvane.Core/Error.h>
 #include <Corvane.Core/Http/HttpRequestException.h>
@@ -23,19 +23,6 @@ const QString SetupCommand = QStringLiteral("corvane assistant setup");
 bool isBlank(const std::optional<QString> &text)
 {
     return !text || text->trimmed().isEmpty();
-}
-
-// Two endpoints are the same when they name the same origin and path: the case
-// of the scheme and host, a default port written out and trailing slashes
-// make no difference.
-bool isSameEndpoint(const QString &a, const QString &b)
-{
-    const QUrl first(a);
-    const QUrl second(b);
-    const auto path = [](const QUrl &url) {
-        return url.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash).path(QUrl::FullyEncoded);
-    };
-    return Core::AzureEndpoints::isSameOrigin(first, second) && path(first) == path(second);
 }
 
 // The provider call is the only step whose failures are translated: a request
@@ -147,6 +134,7 @@ QCoro::Task<AssistantReply> AssistantService::askAsync(AssistantRequest request,
     if (!key)
         throw AssistantException(QStringLiteral("The ") + settings.providerName()
                                  + QStringLiteral(" key is not saved. Save it with: ") + SetupCommand);
+    refuseOtherProvidersEndpoint(settings);
     QList<AssistantMessage> sent = messages(request);
     const std::shared_ptr<IAssistantProvider> provider = providerOf(settings.provider);
     QCoro::Task<AssistantReply> call = provider->askAsync(settings, *key, systemPrompt, std::move(sent),
@@ -178,7 +166,7 @@ QCoro::Task<QList<AssistantModel>> AssistantService::modelsAsync(AssistantProvid
     co_return co_await guarded(std::move(call), settings, cancel);
 }
 
-void AssistantService::refuseOtherProvidersEndpoint(const AssistantSettings &settings) const
+std::optional<AssistantProvider> AssistantService::otherProviderAt(const AssistantSettings &settings) const
 {
     const AssistantProvider own =
         settings.provider == AssistantProvider::OpenAI ? AssistantProvider::OpenAI : AssistantProvider::Anthropic;
@@ -190,13 +178,21 @@ void AssistantService::refuseOtherProvidersEndpoint(const AssistantSettings &set
         return AssistantSettings{provider, saved.value(provider), QString()}.endpointOrDefault();
     };
     const QString target = settings.endpointOrDefault();
-    if (!isSameEndpoint(target, endpointOf(other)) || isSameEndpoint(target, endpointOf(own)))
+    if (!EndpointOrigin::isSame(target, endpointOf(other)) || EndpointOrigin::isSame(target, endpointOf(own)))
+        return std::nullopt;
+    return other;
+}
+
+void AssistantService::refuseOtherProvidersEndpoint(const AssistantSettings &settings) const
+{
+    const std::optional<AssistantProvider> other = otherProviderAt(settings);
+    if (!other)
         return;
     const QString name = settings.providerName();
-    throw AssistantException(QStringLiteral("The ") + name + QStringLiteral(" key was not sent to ") + target
-                             + QStringLiteral(": that is the endpoint of ") + AssistantSettings::nameOf(other)
-                             + QStringLiteral(". Leave the endpoint empty for ") + name
-                             + QStringLiteral("'s own address, or save this one for ") + name
+    throw AssistantException(QStringLiteral("The ") + name + QStringLiteral(" key was not sent to ")
+                             + settings.endpointOrDefault() + QStringLiteral(": that is the endpoint of ")
+                             + AssistantSettings::nameOf(*other) + QStringLiteral(". Leave the endpoint empty for ")
+                             + name + QStringLiteral("'s own address, or save this one for ") + name
                              + QStringLiteral(" first."));
 }
 

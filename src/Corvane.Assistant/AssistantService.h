@@ -57,7 +57,7 @@ public:
                                          std::stop_token cancel = {});
     // The models a key may use, before anything is saved: the given key trimmed,
     // or the saved one when none is given. It is not sent to an endpoint that
-    // belongs to the other provider alone (AssistantException).
+    // belongs to the other provider alone (AssistantException, see below).
     QCoro::Task<QList<AssistantModel>> modelsAsync(AssistantProvider provider, std::optional<QString> endpoint,
                                                    std::optional<QString> key, std::stop_token cancel = {});
     // Asks the saved provider and model the test question.
@@ -72,12 +72,19 @@ public:
     // A new provider for the vendor: OpenAI for OpenAI, Anthropic for any other value.
     static std::shared_ptr<IAssistantProvider> providerFor(AssistantProvider provider);
 
+    // A key goes only to an endpoint of its own provider. The other provider
+    // when the settings' endpoint (or their provider's public one) has the
+    // origin of the other provider's endpoint (the one saved for it, or its
+    // public one) and not that of this provider's own (the one saved for it, or
+    // its public one): none when the key may go there. The same check guards
+    // every request that carries a key, and a save asks before it makes such an
+    // endpoint this provider's as well. A file that cannot be read throws Core::Error.
+    std::optional<AssistantProvider> otherProviderAt(const AssistantSettings &settings) const;
+    // AssistantException, naming both providers, when otherProviderAt gives one.
+    void refuseOtherProvidersEndpoint(const AssistantSettings &settings) const;
+
 private:
     std::shared_ptr<IAssistantProvider> providerOf(AssistantProvider provider) const;
-    // A key goes only to an endpoint entered for its own provider: an endpoint
-    // that is the other provider's (saved for it, or its public one) and was
-    // not saved for this provider as well is refused with AssistantException.
-    void refuseOtherProvidersEndpoint(const AssistantSettings &settings) const;
 
     AssistantSettingsStore m_store;
     AssistantSecrets m_secrets;

@@ -11,14 +11,6 @@ namespace {
 const QString armScope = QStringLiteral("https://management.azure.com/.default");
 const QString logsScope = QStringLiteral("https://api.loganalytics.io/.default");
 
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
-}
-
 } // namespace
 
 AzureEndpoints AzureEndpoints::publicCloud()
@@ -53,6 +45,14 @@ AzureEndpoints AzureEndpoints::fromEnvironment()
     if (origin.trimmed().isEmpty())
         return publicCloud();
     return testCloud(origin);
+}
+
+bool AzureEndpoints::isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
 }
 
 bool AzureEndpoints::isLoopbackHttp(const QUrl &url)

@@ -34,6 +34,8 @@ struct AzureEndpoints
 
     // True for "http://" addresses on a loopback host, with no user information.
     static bool isLoopbackHttp(const QUrl &url);
+    // True for "localhost" (any case) and the loopback addresses (127.0.0.0/8, ::1).
+    static bool isLoopbackHost(const QString &host);
     // The scheme, host and port of the address, as in "https://management.azure.com";
     // a default port is left out whether the address writes it or not.
     static QString originOf(const QUrl &url);

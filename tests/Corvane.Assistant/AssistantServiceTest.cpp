@@ -307,7 +307,8 @@ private Q_SLOTS:
     void aKeyIsNotListedAtTheOtherProvidersEndpoint_data()
     {
         // Endpoints by name: "A" and "O" are the two gateways of the test cloud,
-        // "openai.com" OpenAI's public address, "" none.
+        // "openai.com" OpenAI's public address, "" none; any other text is the
+        // address itself, with %Aport and %Oport standing for the gateways' ports.
         QTest::addColumn<QString>("anthropicSaved");
         QTest::addColumn<QString>("openAISaved");
         QTest::addColumn<AssistantProvider>("listed");
@@ -323,6 +324,22 @@ private Q_SLOTS:
         QTest::newRow("each key at its own gateway") << "A" << "O" << A << "A" << false << true;
         QTest::newRow("a gateway saved for neither") << "" << "O" << A << "A" << false << true;
         QTest::newRow("a gateway saved for both") << "O" << "O" << A << "O" << false << true;
+        // The same server however its address is written: by origin, not by text.
+        QTest::newRow("the other's gateway with a path")
+            << "" << "O" << A << "http://127.0.0.1:%Oport/v1" << true << false;
+        QTest::newRow("the other's gateway as localhost")
+            << "" << "O" << A << "http://localhost:%Oport" << true << false;
+        QTest::newRow("the other's gateway as [::1]") << "" << "O" << A << "http://[::1]:%Oport" << false << false;
+        QTest::newRow("the other's gateway in capitals")
+            << "" << "O" << A << "HTTP://LOCALHOST:%Oport/" << false << false;
+        QTest::newRow("the other's public address with its port and a path")
+            << "" << "" << A << "https://api.openai.com:443/v1" << false << false;
+        QTest::newRow("the other's public address in capitals with a trailing dot")
+            << "" << "" << A << "https://API.OpenAI.com." << true << false;
+        QTest::newRow("Anthropic's public address with a path for OpenAI's key")
+            << "" << "" << O << "https://api.anthropic.com/v1" << false << false;
+        QTest::newRow("the other's gateway saved for both, written otherwise")
+            << "O" << "http://localhost:%Oport/" << A << "O" << false << true;
     }
 
     // A key goes only to an endpoint entered for its own provider, never to one
@@ -345,7 +362,11 @@ private Q_SLOTS:
                 return cloud.providers().url(Vendor::OpenAI).toString();
             if (name == QLatin1String("openai.com"))
                 return AssistantSettings::openAIEndpoint;
-            return std::nullopt;
+            if (name.isEmpty())
+                return std::nullopt;
+            return QString(name)
+                .replace(QLatin1String("%Aport"), QString::number(cloud.providers().url(Vendor::Anthropic).port()))
+                .replace(QLatin1String("%Oport"), QString::number(cloud.providers().url(Vendor::OpenAI).port()));
         };
         // The provider listed is the one saved first: the other's endpoint is the
         // one the file keeps aside.
@@ -362,7 +383,8 @@ private Q_SLOTS:
         const QString failure = failureOf(bench.service->modelsAsync(
             listed, target, typed ? std::optional(QStringLiteral("sk-typed")) : std::nullopt));
         const QString name = AssistantSettings::nameOf(listed);
-        const QString refused = QStringLiteral("The ") + name + QStringLiteral(" key was not sent to ") + target
+        const QString shown = AssistantSettings{listed, target, QString()}.endpointOrDefault();
+        const QString refused = QStringLiteral("The ") + name + QStringLiteral(" key was not sent to ") + shown
                                 + QStringLiteral(": that is the endpoint of ") + AssistantSettings::nameOf(other)
                                 + QStringLiteral(". Leave the endpoint empty for ") + name
                                 + QStringLiteral("'s own address, or save this one for ") + name

@@ -1,5 +1,6 @@
 #include "AssistantSettingsViewModel.h"
 
+#include "../Dialogs/IDialogService.h"
 #include "../Errors/ErrorText.h"
 
 #include <Corvane.Assistant/AssistantService.h>
@@ -47,9 +48,12 @@ std::optional<QString> trimmedOrNone(const QString &text)
 
 } // namespace
 
-AssistantSettingsViewModel::AssistantSettingsViewModel(std::shared_ptr<AssistantService> service, QObject *parent)
+AssistantSettingsViewModel::AssistantSettingsViewModel(std::shared_ptr<AssistantService> service,
+                                                       std::shared_ptr<Dialogs::IDialogService> dialogs,
+                                                       QObject *parent)
     : ViewModelBase(parent)
     , m_service(std::move(service))
+    , m_dialogs(std::move(dialogs))
 {
     std::optional<AssistantSettings> loaded;
     try {
@@ -102,8 +106,10 @@ void AssistantSettingsViewModel::onProviderIndexChanged(int oldIndex, int newInd
     // A model the user chose or typed stays; only the old provider's default follows the switch.
     if (m_model.trimmed() == oldDefault)
         setModel(defaultModel(providerAt(newIndex)));
-    // The endpoint is each provider's own, so that a key never follows the box
-    // to the other provider's gateway.
+    // The key and the endpoint are each provider's own, so that a key typed for
+    // one provider never goes to the other, nor to its gateway.
+    m_keys.insert(providerAt(oldIndex), m_key);
+    setKey(m_keys.take(providerAt(newIndex)));
     m_endpoints.insert(providerAt(oldIndex), m_endpoint);
     setEndpoint(m_endpoints.value(providerAt(newIndex)));
     setModels({});
@@ -141,10 +147,11 @@ AsyncRelayCommand *AssistantSettingsViewModel::testCommand()
     return m_testCommand;
 }
 
-RelayCommand *AssistantSettingsViewModel::saveCommand()
+AsyncRelayCommand *AssistantSettingsViewModel::saveCommand()
 {
     if (!m_saveCommand)
-        m_saveCommand = new RelayCommand([this] { save(); }, {}, u"Saving the assistant settings"_s, this);
+        m_saveCommand =
+            new AsyncRelayCommand([this] { return saveAsync(); }, {}, u"Saving the assistant settings"_s, this);
     return m_saveCommand;
 }
 
@@ -191,34 +198,81 @@ QCoro::Task<void> AssistantSettingsViewModel::listModelsAsync()
     setIsBusy(false);
 }
 
-bool AssistantSettingsViewModel::saveCore()
+QCoro::Task<bool> AssistantSettingsViewModel::saveCoreAsync()
 {
+    // The dialog may close while the question is open: the service and the
+    // dialog service are held, and this object is checked after the wait.
+    QPointer<AssistantSettingsViewModel> self(this);
+    std::shared_ptr<AssistantService> service = m_service;
+    std::shared_ptr<Dialogs::IDialogService> dialogs = m_dialogs;
     setError(std::nullopt);
+    // What is saved is fixed now: the key typed while this provider was chosen.
+    const AssistantProvider chosen = provider();
+    const QString name = providerName();
+    const std::optional<QString> typed = trimmedOrNone(m_key);
+    AssistantSettings settings;
+    std::optional<AssistantProvider> other;
     try {
-        const AssistantSettings settings =
-            AssistantSettings{provider(), trimmedOrNone(m_endpoint), m_model}.checked();
-        const std::optional<QString> typed = trimmedOrNone(m_key);
+        settings = AssistantSettings{chosen, trimmedOrNone(m_endpoint), m_model}.checked();
         if (!typed && !m_hasKey) {
-            setError(u"Give your "_s + providerName() + u" key."_s);
-            return false;
+            setError(u"Give your "_s + name + u" key."_s);
+            co_return false;
         }
-        m_service->store().save(settings);
-        if (typed) {
-            m_service->secrets().set(provider(), typed);
-            setKey(QString());
-            refreshKey();
-        }
-        return true;
+        other = service->otherProviderAt(settings);
     } catch (...) {
         setError(Errors::ErrorText::assistantText(std::current_exception()));
-        return false;
+        co_return false;
+    }
+    if (other) {
+        const QString otherName = AssistantSettings::nameOf(*other);
+        const QString question = u"Send the "_s + name + u" key to "_s + otherName + u"'s endpoint?"_s;
+        const QString detail = settings.endpointOrDefault() + u" is where the "_s + otherName
+                               + u" key goes. Say yes only for a gateway that serves both providers; otherwise "
+                                 "leave the endpoint empty for "_s
+                               + name + u"'s own address."_s;
+        bool yes = false;
+        std::exception_ptr failure;
+        setIsBusy(true);
+        try {
+            if (dialogs) {
+                QCoro::Task<bool> asking = dialogs->confirmAsync(question, detail);
+                yes = co_await std::move(asking);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+        setIsBusy(false);
+        if (failure)
+            setError(Errors::ErrorText::assistantText(failure));
+        if (!yes)
+            co_return false;
+    }
+    try {
+        service->store().save(settings);
+        if (typed) {
+            service->secrets().set(chosen, typed);
+            if (provider() == chosen)
+                setKey(QString());
+            else
+                m_keys.remove(chosen);
+            refreshKey();
+        }
+        co_return true;
+    } catch (...) {
+        setError(Errors::ErrorText::assistantText(std::current_exception()));
+        co_return false;
     }
 }
 
-void AssistantSettingsViewModel::save()
+QCoro::Task<void> AssistantSettingsViewModel::saveAsync()
 {
-    if (saveCore())
-        Q_EMIT saved();
+    QPointer<AssistantSettingsViewModel> self(this);
+    QCoro::Task<bool> saving = saveCoreAsync();
+    const bool done = co_await std::move(saving);
+    if (self && done)
+        Q_EMIT self->saved();
 }
 
 QCoro::Task<void> AssistantSettingsViewModel::testAsync()
@@ -226,7 +280,8 @@ QCoro::Task<void> AssistantSettingsViewModel::testAsync()
     QPointer<AssistantSettingsViewModel> self(this);
     std::shared_ptr<AssistantService> service = m_service;
     setTestResult(std::nullopt);
-    if (!saveCore())
+    QCoro::Task<bool> saving = saveCoreAsync();
+    if (!co_await std::move(saving) || !self)
         co_return;
     setIsBusy(true);
     std::optional<AssistantReply> reply;

@@ -18,14 +18,19 @@ namespace Corvane::Assistant {
 class AssistantService;
 }
 
+namespace Corvane::Desktop::Dialogs {
+class IDialogService;
+}
+
 namespace Corvane::Desktop::ViewModels {
 
-// The assistant's set-up dialog: the provider, a key typed but not yet saved,
-// the model (typed, or picked from the provider's own list) and an optional
-// endpoint, each provider's own. It lists models before anything is saved,
-// saves, and saves and then asks the provider one short test question. Nothing
-// is written before "Save" or "Test"; "Forget key" removes the selected
-// provider's key at once.
+// The assistant's set-up dialog: the provider, a key typed but not yet saved
+// and an optional endpoint, both each provider's own, and the model (typed, or
+// picked from the provider's own list). It lists models before anything is
+// saved, saves, and saves and then asks the provider one short test question.
+// Nothing is written before "Save" or "Test"; "Forget key" removes the selected
+// provider's key at once. Saving an endpoint that is the other provider's asks
+// first.
 class AssistantSettingsViewModel : public ViewModelBase
 {
     Q_OBJECT
@@ -48,14 +53,16 @@ class AssistantSettingsViewModel : public ViewModelBase
     Q_PROPERTY(QString file READ file CONSTANT)
     Q_PROPERTY(Corvane::Desktop::ViewModels::AsyncRelayCommand *listModelsCommand READ listModelsCommand CONSTANT)
     Q_PROPERTY(Corvane::Desktop::ViewModels::AsyncRelayCommand *testCommand READ testCommand CONSTANT)
-    Q_PROPERTY(Corvane::Desktop::ViewModels::RelayCommand *saveCommand READ saveCommand CONSTANT)
+    Q_PROPERTY(Corvane::Desktop::ViewModels::AsyncRelayCommand *saveCommand READ saveCommand CONSTANT)
     Q_PROPERTY(Corvane::Desktop::ViewModels::RelayCommand *forgetKeyCommand READ forgetKeyCommand CONSTANT)
 
 public:
     // Starts from the saved settings and the saved provider's key state. A
     // settings file that cannot be read starts from the defaults, with the
-    // reason shown in `error`.
+    // reason shown in `error`. Without a dialog service every question is
+    // answered no.
     explicit AssistantSettingsViewModel(std::shared_ptr<Assistant::AssistantService> service,
+                                        std::shared_ptr<Dialogs::IDialogService> dialogs = nullptr,
                                         QObject *parent = nullptr);
     ~AssistantSettingsViewModel() override;
 
@@ -88,7 +95,7 @@ public:
 
     AsyncRelayCommand *listModelsCommand();
     AsyncRelayCommand *testCommand();
-    RelayCommand *saveCommand();
+    AsyncRelayCommand *saveCommand();
     RelayCommand *forgetKeyCommand();
 
     // Fill `models` with what the provider lists for the typed key (or the
@@ -97,12 +104,14 @@ public:
     // Saves, then asks the saved provider and model the test question. It does
     // not raise `saved`: the dialog stays open to show the result.
     QCoro::Task<void> testAsync();
-    void save();
+    // Saves; `saved` once something was.
+    QCoro::Task<void> saveAsync();
     // Removes the selected provider's key; the settings file is not touched.
     void forgetKey();
     void refreshKey();
-    // True when the settings (and a typed key) were saved.
-    bool saveCore();
+    // True when the settings (and a typed key) were saved. An endpoint that is
+    // the other provider's is saved only once the user said yes to it.
+    QCoro::Task<bool> saveCoreAsync();
 
 Q_SIGNALS:
     void providerIndexChanged();
@@ -140,8 +149,12 @@ private:
     QString providerName() const;
 
     std::shared_ptr<Assistant::AssistantService> m_service;
+    std::shared_ptr<Dialogs::IDialogService> m_dialogs;
     int m_providerIndex = 0;
     QString m_key;
+    // What the key box holds for each provider while another is selected: what
+    // was typed for it and not saved. A key is typed for one provider only.
+    QMap<Assistant::AssistantProvider, QString> m_keys;
     bool m_hasKey = false;
     QString m_keyNote;
     QString m_model;
@@ -156,7 +169,7 @@ private:
     std::optional<QString> m_testResult;
     AsyncRelayCommand *m_listModelsCommand = nullptr;
     AsyncRelayCommand *m_testCommand = nullptr;
-    RelayCommand *m_saveCommand = nullptr;
+    AsyncRelayCommand *m_saveCommand = nullptr;
     RelayCommand *m_forgetKeyCommand = nullptr;
 };
 

@@ -2,8 +2,10 @@
 
 #include "OwnedWindow.h"
 
+#include <Corvane.Desktop/Dialogs/DialogService.h>
 #include <Corvane.Desktop/ViewModels/AssistantSettingsViewModel.h>
 
+#include <QPointer>
 #include <QQuickWindow>
 
 namespace Corvane::Desktop::Views {
@@ -12,9 +14,14 @@ using ViewModels::AssistantSettingsViewModel;
 
 QQuickWindow *AssistantSettingsWindow::show(QQuickWindow *owner, std::shared_ptr<Assistant::AssistantService> service)
 {
-    return OwnedWindow::showDialog(owner, QStringLiteral("Views/AssistantSettingsWindow.qml"),
-                                   new AssistantSettingsViewModel(std::move(service)),
-                                   &AssistantSettingsViewModel::saved);
+    // The dialog's own questions are asked over the dialog itself, which exists
+    // only once its view model does.
+    auto dialog = std::make_shared<QPointer<QQuickWindow>>();
+    auto dialogs = std::make_shared<Dialogs::DialogService>([dialog] { return dialog->data(); });
+    *dialog = OwnedWindow::showDialog(owner, QStringLiteral("Views/AssistantSettingsWindow.qml"),
+                                      new AssistantSettingsViewModel(std::move(service), std::move(dialogs)),
+                                      &AssistantSettingsViewModel::saved);
+    return *dialog;
 }
 
 } // namespace Corvane::Desktop::Views

@@ -221,6 +221,44 @@ private Q_SLOTS:
         QCOMPARE(endpointBox(), u"https://mine.example"_s);
     }
 
+    // The key box belongs to the provider as the endpoint box does; saving
+    // OpenAI's endpoint for Anthropic asks first, over the dialog, and No
+    // saves nothing.
+    void theKeyBoxFollowsTheProvider()
+    {
+        const QString gateway = u"https://openai-gateway.example.com"_s;
+        m_bench->setUp(AssistantSettings{AssistantProvider::OpenAI, gateway, u"gpt-5"_s});
+        show();
+        QQuickWindow *dialog = openSettings(u"settingsButton"_s);
+        QVERIFY(dialog);
+        QQuickItem *providers = visibleItem(dialog, u"providerBox"_s);
+        const auto keyBox = [dialog] { return visibleItem(dialog, u"keyBox"_s)->property("text").toString(); };
+        QMetaObject::invokeMethod(providers, "activated", Q_ARG(int, 0));
+        type(dialog, u"keyBox"_s, u"sk-ant-typed"_s);
+        QMetaObject::invokeMethod(providers, "activated", Q_ARG(int, 1));
+        QCOMPARE(keyBox(), QString());
+        QMetaObject::invokeMethod(providers, "activated", Q_ARG(int, 0));
+        QCOMPARE(keyBox(), u"sk-ant-typed"_s);
+
+        type(dialog, u"endpointBox"_s, u"https://OpenAI-Gateway.example.com/v1"_s);
+        click(dialog, u"saveButton"_s);
+        QQuickWindow *confirm = nullptr;
+        QTRY_VERIFY((confirm = topWindow(u"ConfirmWindow"_s)));
+        QCOMPARE(confirm->transientParent(), dialog);
+        QCOMPARE(visibleItem(confirm, u"QuestionText"_s)->property("text").toString(),
+                 u"Send the Anthropic key to OpenAI's endpoint?"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(confirm));
+        // The question's window takes its height from its wrapped texts once shown.
+        QQuickItem *no = visibleItem(confirm, u"NoButton"_s);
+        QTRY_VERIFY(QRectF(QPointF(), confirm->size()).contains(no->mapRectToScene(no->boundingRect())));
+        click(confirm, u"NoButton"_s);
+        QTRY_VERIFY(!topWindow(u"ConfirmWindow"_s));
+        QVERIFY(topWindow(u"AssistantSettingsWindow"_s));
+        QCOMPARE(m_bench->service->store().load()->provider, AssistantProvider::OpenAI);
+        QVERIFY(!m_bench->service->secrets().has(AssistantProvider::Anthropic));
+        QCOMPARE(keyBox(), u"sk-ant-typed"_s);
+    }
+
     // The dialog declares the size its content needs, with every note and the
     // error showing, whatever size a window manager handed it meanwhile.
     void theSettingsDialogsDeclaredSizeHoldsItsContent_data()
