@@ -259,7 +259,9 @@ bool maySpace(char16_t unit)
     return unit == u' ' || (unit >= u'\t' && unit <= u'\r') || unit >= 0x80;
 }
 
-// Each rule is compiled on its first use, once per process (thread-safe statics).
+// Each rule is compiled on its first use, once per process (thread-safe statics),
+// and never destroyed: Qt's messages and the crash report are scrubbed up to the
+// process's very end, while static objects are being destroyed too.
 
 const Rule &authorizationHeader()
 {
@@ -267,7 +269,7 @@ const Rule &authorizationHeader()
     // member or a quoted setting writes it), or a scheme word and the credential
     // after it, or the credential alone. Only a word that starts with a letter
     // counts as a scheme, so a value already masked stays as it is.
-    static const Rule rule{
+    static const Rule &rule = *new Rule{
         Regex(join({u"(?<name>", wordStart, uR"(Authorization["']?)", space, u"*[:=]", space, u"*)(?:",
                     quotedString(u"quote"), uR"(|(?:\p{L}[\p{L}\p{Mn}\p{Nd}\p{Pc}\-]*+)", space, u"+)?[^",
                     spaceUnits, u",;]+)"}),
@@ -284,16 +286,16 @@ const Rule &bearerToken()
     // not a token: taking the key as the token would hide the key from the
     // key-and-value rule and let the value through, so such a run is left whole
     // (the token is taken possessively, never shortened to make room).
-    static const Rule rule{Regex(join({wordStart, u"Bearer", space, uR"(+[A-Za-z0-9\-._~+/]++(?!=+)", word, u"|",
-                                       space, u"+=)=*"}),
-                                 ignoreCase),
-                           u"Bearer ***"_s, [](QStringView text) { return wordStarts(text, "bearer", 0); }};
+    static const Rule &rule = *new Rule{
+        Regex(join({wordStart, u"Bearer", space, uR"(+[A-Za-z0-9\-._~+/]++(?!=+)", word, u"|", space, u"+=)=*"}),
+              ignoreCase),
+        u"Bearer ***"_s, [](QStringView text) { return wordStarts(text, "bearer", 0); }};
     return rule;
 }
 
 const Rule &webToken()
 {
-    static const Rule rule{
+    static const Rule &rule = *new Rule{
         Regex(join({wordStart, uR"(eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)"}), matching),
         u"***"_s, [](QStringView text) { return literalStarts(text, {u"eyJ", 1}); }};
     return rule;
@@ -320,7 +322,7 @@ Starts urlPasswordStarts(QStringView text)
 
 const Rule &urlPassword()
 {
-    static const Rule rule{
+    static const Rule &rule = *new Rule{
         Regex(join({u"(?<start>://[^/", spaceUnits, u":@]*:)[^@", spaceUnits, u"/]+@"}), matching),
         u"${start}***@"_s, urlPasswordStarts};
     return rule;
@@ -345,7 +347,7 @@ const Rule &jsonSecret()
 {
     // Names and strings in double or single quotes (as JSON and the texts of
     // scripting languages write them); each keeps its own quotes.
-    static const Rule rule{
+    static const Rule &rule = *new Rule{
         Regex(join({uR"x((?<nameQuote>["'])(?<key>password|pwd|secret|clientSecret|client_secret|token|)x"
                     uR"(accessToken|access_token|refreshToken|refresh_token|id_token|apiKey|api_key|api-key|)"
                     uR"(x-api-key|value)\k<nameQuote>)",
@@ -398,7 +400,7 @@ const Rule &keyValueSecret()
     // A quoted value ends at its quote, a line break or the text's end, as a
     // JSON string does, so that a quote never closed cannot run on into the
     // next line and hide its name while letting its value through.
-    static const Rule rule{
+    static const Rule &rule = *new Rule{
         Regex(join({u"(?<key>", wordStart, u"(?:password|pwd|account", gap, u"key|shared", gap, u"access", gap,
                     u"key|shared", gap, u"access", gap, u"signature|client", gap, u"secret|client_secret|access", gap,
                     u"token|access_token|access", gap, u"key|refresh", gap, u"token|refresh_token|id_token|api", gap,
@@ -416,24 +418,26 @@ constexpr Literal convertedValuePhrase{u"converting the ", 2};
 
 const Rule &duplicateKey()
 {
-    static const Rule rule{Regex(uR"(The duplicate key value is \(.*\)\.)"_s, singleLine),
-                           u"The duplicate key value is (...)."_s,
-                           [](QStringView text) { return literalStarts(text, duplicateKeyPhrase); }};
+    static const Rule &rule = *new Rule{Regex(uR"(The duplicate key value is \(.*\)\.)"_s, singleLine),
+                                        u"The duplicate key value is (...)."_s,
+                                        [](QStringView text) { return literalStarts(text, duplicateKeyPhrase); }};
     return rule;
 }
 
 const Rule &truncatedValue()
 {
-    static const Rule rule{Regex(uR"(Truncated value: '.*'\.)"_s, singleLine), u"Truncated value: '...'."_s,
-                           [](QStringView text) { return literalStarts(text, truncatedValuePhrase); }};
+    static const Rule &rule = *new Rule{Regex(uR"(Truncated value: '.*'\.)"_s, singleLine),
+                                        u"Truncated value: '...'."_s,
+                                        [](QStringView text) { return literalStarts(text, truncatedValuePhrase); }};
     return rule;
 }
 
 const Rule &convertedValue()
 {
-    static const Rule rule{Regex(join({u"converting the (?<type>", word, u"+) value '.*' to"}), singleLine),
-                           u"converting the ${type} value '...' to"_s,
-                           [](QStringView text) { return literalStarts(text, convertedValuePhrase); }};
+    static const Rule &rule = *new Rule{
+        Regex(join({u"converting the (?<type>", word, u"+) value '.*' to"}), singleLine),
+        u"converting the ${type} value '...' to"_s,
+        [](QStringView text) { return literalStarts(text, convertedValuePhrase); }};
     return rule;
 }
 
