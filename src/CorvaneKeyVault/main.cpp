@@ -5,6 +5,7 @@
 #include "App/App.h"
 
 #include <Corvane.Desktop/Diagnostics/ProcessPrivacy.h>
+#include <Corvane.Desktop/Diagnostics/ScrubbedQtMessages.h>
 
 #include <QFont>
 #include <QGuiApplication>
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
     // Before anything is read or signed in: no core file and no other process
     // of this user sees a token or a value in this process's memory.
     Corvane::Desktop::Diagnostics::ProcessPrivacy::apply();
+    // Before Qt says anything: its messages leave the process scrubbed of secrets.
+    Corvane::Desktop::Diagnostics::ScrubbedQtMessages::install();
     QQuickStyle::setStyle(QStringLiteral("Universal"));
     // Qt's own messages from warnings up, in every category (QT_LOGGING_RULES
     // still overrides this).

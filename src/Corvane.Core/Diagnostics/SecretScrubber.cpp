@@ -39,6 +39,21 @@ QString join(std::initializer_list<QStringView> pieces)
     return result;
 }
 
+// A string in double or single quotes, its opening quote in the group `quote`,
+// with backslash escapes (an escaped quote belongs to the string). It ends at
+// its closing quote, at a line break (which stays in the text) or at the text's
+// end, a lone backslash before either included: a string never closed, as a
+// text cut short leaves one, must not run on to the quote that opens a later
+// member, which would hide that member's name and let its value through. The
+// body is written possessively: an unescaped quote ends it in exactly one
+// place, so no backtracking into it could ever succeed, and skipping that keeps
+// long values from piling up backtracking state.
+QString quotedString(QStringView quote)
+{
+    return join({u"(?<", quote, uR"x(>["'])(?:(?<=")(?:[^"\\\r\n]++|\\[^\r\n])*+|)x",
+                 uR"x((?<=')(?:[^'\\\r\n]++|\\[^\r\n])*+)\\?\k<)x", quote, u">?"});
+}
+
 // Text is matched unit by unit so that a lone surrogate (a cut-off emoji, say)
 // is a character like any other and cannot end a token or a quoted value early.
 constexpr Regex::Options matching = Regex::CodeUnits;
@@ -237,21 +252,29 @@ bool holdsAny(QStringView text, const std::array<Literal, N> &literals)
 }
 
 // A superset of the white space of the patterns (every unit that is not
-// ASCII may be one): stepping back over these from an "=" passes every
+// ASCII may be one): stepping back over these from an "=" or ":" passes every
 // space the patterns allow before it.
 bool maySpace(char16_t unit)
 {
     return unit == u' ' || (unit >= u'\t' && unit <= u'\r') || unit >= 0x80;
 }
 
-// Each rule is compiled on its first use, once per process (thread-safe statics).
+// Each rule is compiled on its first use, once per process (thread-safe statics),
+// and never destroyed: Qt's messages and the crash report are scrubbed up to the
+// process's very end, while static objects are being destroyed too.
 
 const Rule &authorizationHeader()
 {
-    static const Rule rule{Regex(join({u"(?<name>", wordStart, u"Authorization", space, u"*[:=]", space,
-                                       u"*)(?:Bearer", space, u"+|Basic", space, u"+)?[^", spaceUnits, u",;]+"}),
-                                 ignoreCase),
-                           u"${name}***"_s, [](QStringView text) { return wordStarts(text, "authorization", 6); }};
+    // The header's whole value, whatever its scheme: a quoted string (as a JSON
+    // member or a quoted setting writes it), or a scheme word and the credential
+    // after it, or the credential alone. Only a word that starts with a letter
+    // counts as a scheme, so a value already masked stays as it is.
+    static const Rule &rule = *new Rule{
+        Regex(join({u"(?<name>", wordStart, uR"(Authorization["']?)", space, u"*[:=]", space, u"*)(?:",
+                    quotedString(u"quote"), uR"(|(?:\p{L}[\p{L}\p{Mn}\p{Nd}\p{Pc}\-]*+)", space, u"+)?[^",
+                    spaceUnits, u",;]+)"}),
+              ignoreCase),
+        u"${name}${quote}***${quote}"_s, [](QStringView text) { return wordStarts(text, "authorization", 6); }};
     return rule;
 }
 
@@ -263,23 +286,23 @@ const Rule &bearerToken()
     // not a token: taking the key as the token would hide the key from the
     // key-and-value rule and let the value through, so such a run is left whole
     // (the token is taken possessively, never shortened to make room).
-    static const Rule rule{Regex(join({wordStart, u"Bearer", space, uR"(+[A-Za-z0-9\-._~+/]++(?!=+)", word, u"|",
-                                       space, u"+=)=*"}),
-                                 ignoreCase),
-                           u"Bearer ***"_s, [](QStringView text) { return wordStarts(text, "bearer", 0); }};
+    static const Rule &rule = *new Rule{
+        Regex(join({wordStart, u"Bearer", space, uR"(+[A-Za-z0-9\-._~+/]++(?!=+)", word, u"|", space, u"+=)=*"}),
+              ignoreCase),
+        u"Bearer ***"_s, [](QStringView text) { return wordStarts(text, "bearer", 0); }};
     return rule;
 }
 
 const Rule &webToken()
 {
-    static const Rule rule{
+    static const Rule &rule = *new Rule{
         Regex(join({wordStart, uR"(eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)"}), matching),
         u"***"_s, [](QStringView text) { return literalStarts(text, {u"eyJ", 1}); }};
     return rule;
 }
 
-// A password in an address follows "://" and ends at the first "@" after it,
-// with no "/" between them.
+// A password in an address follows "://" and a user name, which may be empty,
+// and ends at the first "@" after it, with no "/" between them.
 Starts urlPasswordStarts(QStringView text)
 {
     Starts found;
@@ -299,58 +322,57 @@ Starts urlPasswordStarts(QStringView text)
 
 const Rule &urlPassword()
 {
-    static const Rule rule{
-        Regex(join({u"(?<start>://[^/", spaceUnits, u":@]+:)[^@", spaceUnits, u"/]+@"}), matching),
+    static const Rule &rule = *new Rule{
+        Regex(join({u"(?<start>://[^/", spaceUnits, u":@]*:)[^@", spaceUnits, u"/]+@"}), matching),
         u"${start}***@"_s, urlPasswordStarts};
     return rule;
 }
 
-// A secret-named member starts with a quote and one of its names' first letters.
+// A secret-named member starts with a double or single quote and one of its
+// names' first letters.
 Starts jsonSecretStarts(QStringView text)
 {
     Starts found;
-    for (qsizetype at = text.indexOf(u'"'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'"', at + 1)) {
-        if (mayBeOneOf(text[at + 1].unicode(), "psctariv"))
-            found.push_back(at);
+    for (const char16_t quote : {u'"', u'\''}) {
+        for (qsizetype at = text.indexOf(quote); at >= 0 && at + 1 < text.size(); at = text.indexOf(quote, at + 1)) {
+            if (mayBeOneOf(text[at + 1].unicode(), "psctarivx"))
+                found.push_back(at);
+        }
     }
+    std::sort(found.begin(), found.end());
     return found;
 }
 
 const Rule &jsonSecret()
 {
-    // The string's body is written possessively: an unescaped quote ends it in
-    // exactly one place, so no backtracking into it could ever succeed, and
-    // skipping that keeps long values from piling up backtracking state.
-    // A string also ends at a line break, which stays in the text, and at the
-    // text's end (a lone backslash there included): a string never closed, as
-    // a text cut short leaves one, must not run on to the quote that opens a
-    // later member, which would hide that member's name and let its value
-    // through. So neither its body nor an escape takes a line break.
-    static const Rule rule{
-        Regex(join({uR"("(?<key>password|pwd|secret|clientSecret|client_secret|token|accessToken|access_token|)"
-                    uR"x(refreshToken|refresh_token|id_token|apiKey|api_key|value)")x",
-                    space, u"*:", space, uR"(*"(?:[^"\\\r\n]++|\\[^\r\n])*+(?:"|(?=[\r\n])|\\?\z))"}),
+    // Names and strings in double or single quotes (as JSON and the texts of
+    // scripting languages write them); each keeps its own quotes.
+    static const Rule &rule = *new Rule{
+        Regex(join({uR"x((?<nameQuote>["'])(?<key>password|pwd|secret|clientSecret|client_secret|token|)x"
+                    uR"(accessToken|access_token|refreshToken|refresh_token|id_token|apiKey|api_key|api-key|)"
+                    uR"(x-api-key|value)\k<nameQuote>)",
+                    space, u"*:", space, u"*", quotedString(u"quote")}),
               ignoreCase),
-        uR"("${key}":"***")"_s, jsonSecretStarts};
+        u"${nameQuote}${key}${nameQuote}:${quote}***${quote}"_s, jsonSecretStarts};
     return rule;
 }
 
-// A key and value: one of the names, white space, "=". Found from the "=": the
-// name ends where the white space before it begins (anywhere in a stretch of
-// units that may be white space), ends in one of the names' last two letters,
-// and starts with one of their first letters 3 to 23 units earlier (from "pwd"
-// to "shared access signature" with both spaces).
+// A key and value: one of the names, white space, "=" or ":". Found from the
+// "=" or ":": the name ends where the white space before it begins (anywhere in
+// a stretch of units that may be white space), ends in one of the names' last
+// two letters, and starts with one of their first letters 3 to 23 units earlier
+// (from "pwd" to "shared access signature" with both spaces).
 Starts keyValueStarts(QStringView text)
 {
     constexpr qsizetype shortest = 3;
     constexpr qsizetype longest = 23;
     static constexpr std::string_view endings[] = {"rd", "wd", "ey", "re", "et", "en", "ig", "de"};
     Starts found;
-    for (qsizetype equals = text.indexOf(u'='); equals >= 0; equals = text.indexOf(u'=', equals + 1)) {
-        qsizetype spaced = equals;
+    const auto addNamesBefore = [&](qsizetype sign) {
+        qsizetype spaced = sign;
         while (spaced > 0 && maySpace(text[spaced - 1].unicode()))
             --spaced;
-        for (qsizetype end = spaced; end <= equals; ++end) {
+        for (qsizetype end = spaced; end <= sign; ++end) {
             if (end < shortest || std::none_of(std::begin(endings), std::end(endings), [&](std::string_view ending) {
                     return mayBeWordAt(text, end - 2, ending);
                 }))
@@ -360,8 +382,12 @@ Starts keyValueStarts(QStringView text)
                     found.push_back(start);
             }
         }
+    };
+    for (const char16_t sign : {u'=', u':'}) {
+        for (qsizetype at = text.indexOf(sign); at >= 0; at = text.indexOf(sign, at + 1))
+            addNamesBefore(at);
     }
-    // Names of neighbouring "=" may overlap.
+    // The signs were searched in turn, and names of neighbouring signs may overlap.
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
@@ -371,12 +397,15 @@ const Rule &keyValueSecret()
 {
     // One optional white-space character between the words of a name.
     static const QString gap = join({space, u"?"});
-    static const Rule rule{
+    // A quoted value ends at its quote, a line break or the text's end, as a
+    // JSON string does, so that a quote never closed cannot run on into the
+    // next line and hide its name while letting its value through.
+    static const Rule &rule = *new Rule{
         Regex(join({u"(?<key>", wordStart, u"(?:password|pwd|account", gap, u"key|shared", gap, u"access", gap,
                     u"key|shared", gap, u"access", gap, u"signature|client", gap, u"secret|client_secret|access", gap,
-                    u"token|access_token|refresh", gap, u"token|refresh_token|id_token|api", gap,
-                    u"key|api_key|token|secret|sig|code)", space, u"*=", space, uR"(*)(?:"[^"]*"|'[^']*'|[^;)",
-                    spaceUnits, uR"(&"',]+))"}),
+                    u"token|access_token|access", gap, u"key|refresh", gap, u"token|refresh_token|id_token|api", gap,
+                    u"key|api_key|api-key|token|secret|sig|code)", space, u"*[:=]", space,
+                    uR"(*)(?:"[^"\r\n]*+"?|'[^'\r\n]*+'?|[^;)", spaceUnits, uR"(&"',]+))"}),
               ignoreCase),
         u"${key}***"_s, keyValueStarts};
     return rule;
@@ -389,24 +418,26 @@ constexpr Literal convertedValuePhrase{u"converting the ", 2};
 
 const Rule &duplicateKey()
 {
-    static const Rule rule{Regex(uR"(The duplicate key value is \(.*\)\.)"_s, singleLine),
-                           u"The duplicate key value is (...)."_s,
-                           [](QStringView text) { return literalStarts(text, duplicateKeyPhrase); }};
+    static const Rule &rule = *new Rule{Regex(uR"(The duplicate key value is \(.*\)\.)"_s, singleLine),
+                                        u"The duplicate key value is (...)."_s,
+                                        [](QStringView text) { return literalStarts(text, duplicateKeyPhrase); }};
     return rule;
 }
 
 const Rule &truncatedValue()
 {
-    static const Rule rule{Regex(uR"(Truncated value: '.*'\.)"_s, singleLine), u"Truncated value: '...'."_s,
-                           [](QStringView text) { return literalStarts(text, truncatedValuePhrase); }};
+    static const Rule &rule = *new Rule{Regex(uR"(Truncated value: '.*'\.)"_s, singleLine),
+                                        u"Truncated value: '...'."_s,
+                                        [](QStringView text) { return literalStarts(text, truncatedValuePhrase); }};
     return rule;
 }
 
 const Rule &convertedValue()
 {
-    static const Rule rule{Regex(join({u"converting the (?<type>", word, u"+) value '.*' to"}), singleLine),
-                           u"converting the ${type} value '...' to"_s,
-                           [](QStringView text) { return literalStarts(text, convertedValuePhrase); }};
+    static const Rule &rule = *new Rule{
+        Regex(join({u"converting the (?<type>", word, u"+) value '.*' to"}), singleLine),
+        u"converting the ${type} value '...' to"_s,
+        [](QStringView text) { return literalStarts(text, convertedValuePhrase); }};
     return rule;
 }
 

@@ -4,9 +4,12 @@
 
 namespace Corvane::Core::Diagnostics {
 
-// Removes secrets from any text before it leaves memory: authorization headers,
-// bearer and web tokens, passwords in URLs, secret-named JSON members and
-// key=value pairs, and row values quoted by database error messages.
+// Removes secrets from any text before it leaves memory: authorization headers
+// whatever their scheme or quoting, bearer and web tokens, passwords in URLs,
+// secret-named JSON members (in double or single quotes), key=value and
+// key: value pairs (API key headers and connection-string keys among them), and
+// row values quoted by database error messages. A quoted value ends at its
+// quote, a line break or the text's end, closed or not.
 // Pure and thread-safe; the patterns are compiled once per process.
 class SecretScrubber
 {

@@ -3,6 +3,7 @@
 #include "CrashReport.h"
 #include "FatalSignals.h"
 #include "LogsFolder.h"
+#include "ScrubbedQtMessages.h"
 #include "ScreenErrors.h"
 #include "../ViewModels/CrashViewModel.h"
 #include "../Views/OwnedWindow.h"
@@ -123,6 +124,9 @@ void CrashHandler::attach(const QString &appName, WindowFunction mainWindow)
     if (!state.attached) {
         state.attached = true;
         std::set_terminate(onTerminate);
+        // Beneath this handler, so that every message it passes on is scrubbed
+        // (a fatal one's report is scrubbed as every report is).
+        ScrubbedQtMessages::install();
         state.previousMessages = qInstallMessageHandler(onMessage);
     }
     FatalSignals::install(appName, LogsFolder::path(), lastCrashFile());

@@ -69,7 +69,7 @@ const std::vector<Case> &cases()
          uR"({"value":"***"})"_s},
         {"json name that only ends in password", u"{\"userPassword\": \"x\"}"_s, u"{\"userPassword\": \"x\"}"_s},
         {"json number value", u"{\"password\": 12345}"_s, u"{\"password\": 12345}"_s},
-        {"json escape does not take a line feed", u"{\"token\": \"a\\\nb\"}"_s, u"{\"token\": \"a\\\nb\"}"_s},
+        {"json escape does not take a line feed", u"{\"token\": \"a\\\nb\"}"_s, u"{\"token\":\"***\"\nb\"}"_s},
         {"web token inside a json secret", u"{\"access_token\" : \"eyJhbGciOiJ.eyJzdWIiOi.c2ln\",\"n\":1}"_s,
          u"{\"access_token\":\"***\",\"n\":1}"_s},
 
@@ -95,7 +95,7 @@ const std::vector<Case> &cases()
         {"unclosed json string cut after a backslash", u"{\"secret\":\"REAL\\"_s, u"{\"secret\":\"***\""_s},
         {"unclosed json string empty at the end", u"{\"pwd\":\""_s, u"{\"pwd\":\"***\""_s},
         {"json escape does not take a carriage return",
-         u"{\"token\": \"a\\\r {\"token\":\"REAL-SECRET\"}"_s, u"{\"token\": \"a\\\r {\"token\":\"***\"}"_s},
+         u"{\"token\": \"a\\\r {\"token\":\"REAL-SECRET\"}"_s, u"{\"token\":\"***\"\r {\"token\":\"***\"}"_s},
 
         // key=value secrets.
         {"storage connection string",
@@ -111,6 +111,54 @@ const std::vector<Case> &cases()
         {"name glued to a letter", u"mypassword=abc"_s, u"mypassword=abc"_s},
         {"name glued to a digit", u"2token=abc"_s, u"2token=abc"_s},
         {"name glued to an underscore", u"_secret=abc"_s, u"_secret=abc"_s},
+
+        // Forms a secret also takes in headers, connection strings and JSON-like texts.
+        {"header with another scheme", u"Authorization: Token REAL-SECRET"_s, u"Authorization: ***"_s},
+        {"header with a hyphenated scheme, then a comma", u"Authorization: HMAC-SHA256 REAL-SECRET, next"_s,
+         u"Authorization: ***, next"_s},
+        {"header value in single quotes", u"Authorization: 'Bearer REAL SECRET' next"_s,
+         u"Authorization: '***' next"_s},
+        {"header as a json member", u"{\"Authorization\": \"Basic REAL-SECRET\", \"n\": 1}"_s,
+         u"{\"Authorization\": \"***\", \"n\": 1}"_s},
+        {"header as a json member with an escaped quote", uR"({"authorization":"Basic a\"REAL-SECRET"})"_s,
+         uR"({"authorization":"***"})"_s},
+        {"header value in quotes never closed", u"Authorization: \"Bearer REAL SECRET\nNext: 1"_s,
+         u"Authorization: \"***\"\nNext: 1"_s},
+        {"colon after a key name", u"password: REAL-SECRET next"_s, u"password: *** next"_s},
+        {"colon after a key name, then a semicolon", u"pwd:REAL-SECRET;x"_s, u"pwd:***;x"_s},
+        {"api key header", u"x-api-key: REAL-SECRET"_s, u"x-api-key: ***"_s},
+        {"azure api key header", u"api-key: REAL-SECRET\r\nHost: x"_s, u"api-key: ***\r\nHost: x"_s},
+        {"api key header as a json member", u"{\"x-api-key\":\"REAL-SECRET\"}"_s, u"{\"x-api-key\":\"***\"}"_s},
+        {"access key in a connection string", u"Endpoint=https://c.example/;Id=a;AccessKey=REAL-SECRET;x=1"_s,
+         u"Endpoint=https://c.example/;Id=a;AccessKey=***;x=1"_s},
+        {"shared access key with a colon", u"SharedAccessKey : REAL-SECRET"_s, u"SharedAccessKey : ***"_s},
+        {"account key with a colon", u"AccountKey: REAL-SECRET"_s, u"AccountKey: ***"_s},
+        {"signature with a colon", u"sig: REAL-SECRET"_s, u"sig: ***"_s},
+        {"words ending in a key name are no key", u"design=abc assign: b resign=c"_s,
+         u"design=abc assign: b resign=c"_s},
+        {"single-quoted member", u"{'password': 'REAL-SECRET', 'user': 'x'}"_s,
+         u"{'password':'***', 'user': 'x'}"_s},
+        {"double-quoted name with a single-quoted value", u"{\"password\": 'REAL-SECRET'}"_s,
+         u"{\"password\":'***'}"_s},
+        {"single-quoted member with an escaped quote", uR"({'secret': 'a\'REAL-SECRET'})"_s,
+         uR"({'secret':'***'})"_s},
+        {"password in an address with no user", u"https://:REAL-SECRET@host.example/"_s,
+         u"https://:***@host.example/"_s},
+
+        // A quoted value ends at its quote, a line break or the end of the text: a
+        // quote never closed must not run on into the next line's name.
+        {"double-quoted value never closed", u"password=\"REAL-SECRET"_s, u"password=***"_s},
+        {"single-quoted value never closed", u"password='REAL-SECRET"_s, u"password=***"_s},
+        {"double-quoted value never closed before LF", u"password=\"abc\ntoken=\"REAL-SECRET\""_s,
+         u"password=***\ntoken=***"_s},
+        {"single-quoted value never closed before CRLF", u"secret='abc\r\ntoken='REAL-SECRET'"_s,
+         u"secret=***\r\ntoken=***"_s},
+        {"unclosed json string ending in a backslash before LF",
+         u"{\"password\":\"abc\\\n{\"token\":\"REAL-SECRET\"}"_s, u"{\"password\":\"***\"\n{\"token\":\"***\"}"_s},
+        {"unclosed json string ending in a backslash before CRLF",
+         u"{\"password\":\"REAL-SECRET\\\r\nnext"_s, u"{\"password\":\"***\"\r\nnext"_s},
+        {"unclosed json string ending in a backslash before CR",
+         u"{\"password\":\"REAL-SECRET\\\rnext"_s, u"{\"password\":\"***\"\rnext"_s},
 
         // Database error messages.
         {"two duplicate-key messages",
@@ -266,19 +314,24 @@ private Q_SLOTS:
             u"account\u00A0key"_s, u"api\u212Aey"_s, u"api_key"_s, u"shared access signature"_s,
             u"Shared Access Key"_s, u"client_secret"_s, u"clientSecret"_s, u"refresh token"_s, u"id_token"_s,
             u"accessToken"_s, u"token"_s, u"TOKEN"_s, u"secret"_s, u"\u017Fecret"_s, u"\u017FIG"_s, u"code"_s,
-            u"value"_s, u"mypassword"_s,
+            u"value"_s, u"mypassword"_s, u"x-api-key"_s, u"api-key"_s, u"AccessKey"_s, u"design"_s,
         };
         static const QStringList spaces = {u""_s, u" "_s, u"  "_s, u"\u00A0"_s, u"\u2003"_s, u"\u0085"_s,
                                            u"\u180E"_s, u"\t"_s, u"\r\n"_s};
         static const QStringList values = {u"abc"_s, u"hunter2"_s, u"\"a b\""_s, u"'x y'"_s, u""_s,
-                                           u"eyJhbGciOiJ.eyJzdWIiOi.c2ln"_s, u"a\\\"b"_s, QString(QChar(0xD800))};
-        static const QStringList headers = {u"Authorization"_s, u"aUTHORIZATION"_s, u"xAuthorization"_s};
-        static const QStringList schemes = {u"Bearer "_s, u"bearer\u00A0"_s, u"Basic "_s, u"Ba\u017Fic "_s, u""_s};
+                                           u"eyJhbGciOiJ.eyJzdWIiOi.c2ln"_s, u"a\\\"b"_s, QString(QChar(0xD800)),
+                                           u"\"never closed"_s, u"'never closed"_s, u"ends in\\"_s,
+                                           u"a\\'b"_s};
+        static const QStringList headers = {u"Authorization"_s, u"aUTHORIZATION"_s, u"xAuthorization"_s,
+                                            u"\"Authorization\""_s, u"'authorization'"_s};
+        static const QStringList schemes = {u"Bearer "_s, u"bearer\u00A0"_s, u"Basic "_s, u"Ba\u017Fic "_s, u""_s,
+                                            u"Token "_s, u"'Bearer "_s, u"\""_s};
+        static const QStringList quotes = {u"\""_s, u"'"_s};
         static const QStringList noise = {
             u"."_s, u"://"_s, u"@"_s, u"/"_s, u":"_s, u"="_s, u"\""_s, u"'"_s, u","_s, u";"_s, u"&"_s, u"{"_s,
             u"}"_s, u"x"_s, u"123"_s, u"_"_s, u"\u200D"_s, u"\u0301"_s, u"\u00E9"_s, u"\u65E5\u672C"_s,
             u"eyJ"_s, u"Bearer"_s, u"The duplicate key value is ("_s, u")"_s, u")."_s, u"Truncated value: '"_s,
-            u"'."_s, u"converting the int value '"_s, u"' to"_s,
+            u"'."_s, u"converting the int value '"_s, u"' to"_s, u"\\"_s, u"\n"_s,
         };
         QRandomGenerator random(20240501);
         const auto any = [&random](const QStringList &list) { return list.at(random.bounded(list.size())); };
@@ -290,17 +343,20 @@ private Q_SLOTS:
             for (int p = 0; p < count; ++p) {
                 switch (random.bounded(6)) {
                 case 0:
-                    text += any(names) + any(spaces) + u'=' + any(spaces) + any(values);
+                    text += any(names) + any(spaces) + (random.bounded(2) ? u'=' : u':') + any(spaces) + any(values);
                     break;
                 case 1:
                     text += any(headers) + any(spaces) + (random.bounded(2) ? u':' : u'=') + any(spaces)
                         + any(schemes) + any(values);
                     break;
-                case 2:
-                    text += u'"' + any(names) + u'"' + any(spaces) + u':' + any(spaces) + u'"' + any(values) + u'"';
+                case 2: {
+                    const QString nameQuote = any(quotes);
+                    text += nameQuote + any(names) + nameQuote + any(spaces) + u':' + any(spaces) + any(quotes)
+                        + any(values) + any(quotes);
                     break;
+                }
                 case 3:
-                    text += u"https://user"_s + any(noise) + u"pw@host/"_s;
+                    text += (random.bounded(2) ? u"https://user"_s : u"https://"_s) + any(noise) + u"pw@host/"_s;
                     break;
                 default:
                     text += any(noise) + any(spaces);
