@@ -87,8 +87,8 @@ bool equalInConstantTime(const QString &left, const QString &right)
 } // namespace
 
 LoopbackRedirectListener::LoopbackRedirectListener(QString state, Timer timer)
-    : m_state(std::move(state))
-    , m_timer(std::move(timer))
+    : m_timer(std::move(timer))
+    , m_state(std::move(state))
 {
     if (!m_timer) {
         m_timer = [](std::chrono::milliseconds after, QObject *context, std::function<void()> expired) {
