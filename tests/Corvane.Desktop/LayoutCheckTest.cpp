@@ -115,7 +115,10 @@ private Q_SLOTS:
         QTest::newRow("a button whose caption is elided")
             << QByteArray(R"(Button {
                                  objectName: "elided"; text: "Copy to the other vaults"; x: 10; y: 10; width: 100
-                                 contentItem: Label { implicitWidth: 40; text: "Copy to the other vaults"; elide: Text.ElideRight }
+                                 contentItem: Item {
+                                     implicitWidth: 40
+                                     Label { width: parent.width; text: "Copy to the other vaults"; elide: Text.ElideRight }
+                                 }
                              })")
             << QStringList{"button \"Copy to the other vaults\" [elided]",
                            "its caption \"Copy to the other vaults\" is cut to fit"};
@@ -253,7 +256,7 @@ private Q_SLOTS:
                 objectName: "page"
                 anchors.fill: parent
                 clip: true
-                contentWidth: 1100
+                contentWidth: 1400
                 contentHeight: height
                 Label { x: 10; y: 10; text: "What the page shows" }
             })",
@@ -264,7 +267,7 @@ private Q_SLOTS:
             CORVANE_VERIFY_EMPTY(problems);
             return;
         }
-        QCOMPARE(problems, QStringLiteral("page at (0, 0) %1 x 300 scrolls sideways: its content is 1100 wide").arg(width));
+        QCOMPARE(problems, QStringLiteral("page at (0, 0) %1 x 300 scrolls sideways: its content is 1400 wide").arg(width));
     }
 };
 

@@ -26,7 +26,7 @@ Item {
     required property CompareViewModel vm
     // The least width of the page beside the tick column: narrower (beside the
     // assistant in the smallest window), the page scrolls sideways.
-    readonly property real leastSideWidth: 440
+    readonly property real leastSideWidth: 500
     readonly property real tickWidth: Math.max(190, Math.min(260, root.width - 24 - root.leastSideWidth))
     readonly property real leastWidth: 24 + 190 + root.leastSideWidth
     // The error line stands with the action that set it: a failed copy where
@@ -408,6 +408,9 @@ Item {
 
                         LabelledCheckBox {
                             objectName: "rowTick"
+                            // The box alone, in its column of 32.
+                            rightPadding: 0
+                            spacing: 0
                             checked: row.item.isTicked
                             onToggled: row.item.isTicked = checked
                             // Qt 6.4's own actions report success without ticking.
@@ -434,10 +437,13 @@ Item {
                                 text: row.item.name
                                 // Names of one family share their start.
                                 elide: Text.ElideMiddle
-                                Layout.maximumWidth: root.nameMaximum
+                                Layout.maximumWidth: Math.min(root.nameMaximum, root.secretWidth
+                                                              - (differsTag.visible ? differsTag.implicitWidth : 0))
                             }
 
                             Tag {
+                                id: differsTag
+
                                 objectName: "differsTag"
                                 visible: row.item.expectedToDiffer
                                 text: "expected to differ"

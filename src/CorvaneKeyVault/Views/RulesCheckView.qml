@@ -12,10 +12,10 @@ import CorvaneKeyVault
 //
 // The header and every row share their columns' widths, so each caption stands
 // over its cells, and the widths follow the page's width alone, so they stay
-// put whether the list is empty, busy or full. VAULT is as wide as the longest
-// vault name to tick needs (220 at most), SECRET takes about a third of the
-// room and PROBLEM the rest; in a narrow page VAULT and SECRET give way to
-// shares of the room. A name they cut keeps its start and its end (the part
+// put whether the list is empty, busy or full. VAULT is as wide as the vault
+// names to tick need on two lines at most (220 at most), SECRET takes about a
+// quarter of the room and PROBLEM the rest; in a narrow page VAULT gives way to
+// a quarter of the room. A name they cut keeps its start and its end (the part
 // that tells the dev and prod rows of one secret apart) and shows whole in its
 // tool tip.
 //
@@ -28,13 +28,13 @@ Item {
     // The least width of the page beside the tick column: narrower (beside the
     // assistant in the smallest window), the page scrolls sideways. It leaves
     // PROBLEM room for its messages on a few lines.
-    readonly property real leastSideWidth: 480
+    readonly property real leastSideWidth: 500
     readonly property real tickWidth: Math.max(190, Math.min(260, root.width - 24 - root.leastSideWidth))
     readonly property real leastWidth: 24 + 190 + root.leastSideWidth
 
     // Counts the changes of the vaults to tick, for VAULT's width.
     property int choicesChanged: 0
-    // What the longest vault name to tick needs on one line, VAULT included.
+    // What the vault names to tick need on two lines at most, VAULT included.
     readonly property real vaultNeed: {
         root.choicesChanged;
         let widest = vaultCaption.implicitWidth;
@@ -42,7 +42,7 @@ Item {
         for (let i = 0; i < choices.count; ++i) {
             const choice = choices.at(i) as VaultChoiceViewModel;
             if (choice)
-                widest = Math.max(widest, cellMetrics.advanceWidth(choice.name));
+                widest = Math.max(widest, nameLines.wholeWidth(choice.name));
         }
         return Math.ceil(widest);
     }
@@ -55,8 +55,8 @@ Item {
         const side = Math.max(root.leastSideWidth, root.width - 24 - root.tickWidth);
         const room = Math.max(0, side - 24 - root.buttonWidth - 3 * root.columnSpacing);
         return {
-            vault: Math.floor(Math.min(root.vaultNeed, 220, room * 0.28)),
-            secret: Math.floor(Math.min(260, room * 0.32))
+            vault: Math.floor(Math.min(root.vaultNeed, 220, room * 0.26)),
+            secret: Math.floor(Math.min(260, room * 0.28))
         };
     }
 
@@ -81,8 +81,8 @@ Item {
         visible: false
     }
 
-    FontMetrics {
-        id: cellMetrics
+    NameLines {
+        id: nameLines
 
         font: cellProbe.font
     }
@@ -254,10 +254,9 @@ Item {
                         anchors.right: parent.right
                         spacing: root.columnSpacing
 
-                        CutLabel {
+                        NameCell {
                             objectName: "problemVault"
-                            text: row.item.vaultName
-                            elide: Text.ElideMiddle
+                            name: row.item.vaultName
                             Layout.preferredWidth: root.widths.vault
                             Layout.minimumWidth: root.widths.vault
                             Layout.maximumWidth: root.widths.vault
