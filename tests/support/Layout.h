@@ -25,8 +25,8 @@
 //    to show: nobody can see or reach it;
 //  - being a button (push button, tab, tick box, switch, menu entry), is
 //    narrower than its content, or shows its caption cut: elided, or painted
-//    past the button's edges. A button that is itself a list's row (a vault to
-//    tick) may elide the name it shows: the name shows whole in its tool tip.
+//    past the button's edges. A button in a list's row (a vault to tick) may
+//    elide the name it shows: the name shows whole in its tool tip.
 // In a window at least `wideWindow` wide it also reports every page that
 // scrolls sideways (a flickable whose content is wider than its view and that
 // may move that way): a window that wide shows each page whole across.
@@ -281,6 +281,25 @@ inline bool isListRow(const QQuickItem *item)
         && content->parentItem()->property("contentItem").value<QQuickItem *>() == content;
 }
 
+// True when the item is a list's row or lies in one.
+inline bool isInListRow(const QQuickItem *item)
+{
+    for (const QQuickItem *at = item; at; at = at->parentItem())
+        if (isListRow(at))
+            return true;
+    return false;
+}
+
+// True when a text inside the item is elided.
+inline bool hasElidedText(const QQuickItem *item)
+{
+    for (const QQuickItem *child : item->childItems())
+        if (child->isVisible()
+            && ((child->inherits("QQuickText") && child->property("truncated").toBool()) || hasElidedText(child)))
+            return true;
+    return false;
+}
+
 // The first text inside the button that is cut (elided, or painted past the
 // button's edges), as a reason; or nothing.
 inline QString cutCaption(const QQuickItem *button, const QQuickItem *item, bool mayElide)
@@ -314,10 +333,11 @@ inline QString squeezed(const QQuickItem *item)
             .arg(number(item->implicitWidth()), number(item->implicitHeight()));
     if (width <= slack || height <= slack || !item->inherits("QQuickAbstractButton"))
         return {};
-    const bool row = isListRow(item);
-    if (!row && width + slack < item->implicitWidth())
+    // A list's row names a thing (a vault to tick) and may cut that name.
+    const bool namesRow = isInListRow(item) && hasElidedText(item);
+    if (!namesRow && width + slack < item->implicitWidth())
         return QStringLiteral("narrower than its content, which needs %1").arg(number(item->implicitWidth()));
-    return cutCaption(item, item, row);
+    return cutCaption(item, item, namesRow);
 }
 
 // Every page in view that scrolls sideways, as problems.

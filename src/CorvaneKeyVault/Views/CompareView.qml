@@ -390,7 +390,7 @@ Item {
                 // scroll bar that brings them in stands right under them.
                 Layout.minimumHeight: 90
                 Layout.maximumHeight: columnScroller.visible && !root.vm.isBusy
-                                      ? Math.max(90, rowsArea.view.contentHeight) : Number.POSITIVE_INFINITY
+                                      ? Math.max(90, rowsArea.view.contentHeight) : Infinity
 
                 delegate: RowFrame {
                     id: row
