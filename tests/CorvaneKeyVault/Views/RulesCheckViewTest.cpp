@@ -60,7 +60,8 @@ struct RulesPage : TickColumnPage<RulesCheckViewModel>
     {
         QStringList rows;
         for (QQuickItem *row : visibleItems(window.get(), QStringLiteral("problemRow")))
-            rows.append(textOf(partOf(row, QStringLiteral("problemVault"))) + u'/'
+            // A vault's name may stand on two lines.
+            rows.append(textOf(partOf(row, QStringLiteral("problemVault"))).remove(u'\n') + u'/'
                         + textOf(partOf(row, QStringLiteral("problemSecret"))) + QStringLiteral(": ")
                         + textOf(partOf(row, QStringLiteral("problemMessage"))));
         return rows;
@@ -270,12 +271,13 @@ private Q_SLOTS:
     void whileCheckingTheTickListStaysUsable()
     {
         RulesPage tab;
-        tab.hub.addVault(u"kv-a"_s).setSecret(u"Mode"_s, u"bad"_s);
-        tab.hub.addVault(u"kv-b"_s);
-        tab.useRules("{'vault': {'secrets': {'Mode': {'allowed': ['On']}}}}");
+        // Names wider than their captions, which the columns do not follow.
+        tab.hub.addVault(u"kv-contoso-a"_s).setSecret(u"Feature-Mode"_s, u"bad"_s);
+        tab.hub.addVault(u"kv-contoso-b"_s);
+        tab.useRules("{'vault': {'secrets': {'Feature-Mode': {'allowed': ['On']}}}}");
         QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
-        QVERIFY(tickVaults(window, {u"kv-a"_s}));
+        QVERIFY(tickVaults(window, {u"kv-contoso-a"_s}));
         const auto captions = [window] {
             // Across: the summary that a check adds above them moves them down.
             QList<QPair<qreal, qreal>> places;
@@ -299,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(!visibleItem(window, u"checkButton"_s)->isEnabled());
         settle(window);
         QCOMPARE(captions(), empty);
-        QVERIFY(tickVaults(window, {u"kv-b"_s}));
+        QVERIFY(tickVaults(window, {u"kv-contoso-b"_s}));
         QCOMPARE(tab.vm->choices()->rowsAs<CorvaneKeyVault::ViewModels::VaultChoiceViewModel>().at(1)->isChecked(),
                  true);
         QVERIFY(pointerAway(window));
@@ -308,7 +310,7 @@ private Q_SLOTS:
         gate.open();
         QTRY_VERIFY(tab.idle());
         QVERIFY(!visibleItem(window, u"Note"_s));
-        QTRY_COMPARE(tab.shownRows(), QStringList{u"kv-a/Mode: Mode must be one of: On."_s});
+        QTRY_COMPARE(tab.shownRows(), QStringList{u"kv-contoso-a/Feature-Mode: Feature-Mode must be one of: On."_s});
         QVERIFY(visibleItem(window, u"checkButton"_s)->isEnabled());
         settle(window);
         QCOMPARE(captions(), empty);
