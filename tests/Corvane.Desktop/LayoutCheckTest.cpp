@@ -13,8 +13,8 @@ class LayoutCheckTest : public QObject
 
     std::unique_ptr<QQmlEngine> m_engine;
 
-    // The body shown in a window of 300 by 200.
-    std::unique_ptr<QQuickWindow> show(const QByteArray &body)
+    // The body shown in a window of that size.
+    std::unique_ptr<QQuickWindow> show(const QByteArray &body, QSize size = {300, 200})
     {
         std::unique_ptr<QQuickWindow> window(CorvaneTest::createFromQml<QQuickWindow>(*m_engine,
                                                                                       "import QtQuick\n"
@@ -22,7 +22,9 @@ class LayoutCheckTest : public QObject
                                                                                       "import QtQuick.Layouts\n"
                                                                                       "import Corvane.Desktop\n"
                                                                                       "Window {\n"
-                                                                                      "    width: 300; height: 200\n"
+                                                                                      + QByteArray("    width: %1; height: %2\n")
+                                                                                            .replace("%1", QByteArray::number(size.width()))
+                                                                                            .replace("%2", QByteArray::number(size.height()))
                                                                                       + body + "\n}\n"));
         if (!window)
             return nullptr;
@@ -100,6 +102,32 @@ private Q_SLOTS:
                                  delegate: Button { objectName: "wide"; text: "Wide"; width: 260; height: 40 }
                              })")
             << QStringList{"button \"Wide\" [rows/wide] at (0, 0) 260 x 40: cut by rows at (0, 0) 200 x 100"};
+        QTest::newRow("a button laid out at no width")
+            << QByteArray(R"(RowLayout {
+                                 x: 10; y: 10
+                                 Button { objectName: "empty"; text: "Empty"; Layout.preferredWidth: 0; Layout.maximumWidth: 0 }
+                             })")
+            << QStringList{"button \"Empty\" [empty]", "laid out at no width or height, where its content needs"};
+        QTest::newRow("a button narrower than its caption")
+            << QByteArray(R"(Button { objectName: "narrow"; text: "Copy to the other vaults"; x: 10; y: 10; width: 60 })")
+            << QStringList{"button \"Copy to the other vaults\" [narrow] at (10, 10) 60 x", "narrower than its content"};
+        // Content that claims less room than its caption takes.
+        QTest::newRow("a button whose caption is elided")
+            << QByteArray(R"(Button {
+                                 objectName: "elided"; text: "Copy to the other vaults"; x: 10; y: 10; width: 100
+                                 contentItem: Item {
+                                     implicitWidth: 40
+                                     Label { width: parent.width; text: "Copy to the other vaults"; elide: Text.ElideRight }
+                                 }
+                             })")
+            << QStringList{"button \"Copy to the other vaults\" [elided]",
+                           "its caption \"Copy to the other vaults\" is cut to fit"};
+        QTest::newRow("a button whose caption runs past its edges")
+            << QByteArray(R"(Button {
+                                 objectName: "open"; text: "Open the vault"; x: 10; y: 10; width: 50
+                                 contentItem: Item { implicitWidth: 10; Label { anchors.centerIn: parent; text: "Open the vault" } }
+                             })")
+            << QStringList{"button \"Open the vault\" [open]", "its caption \"Open the vault\"", "runs past its edges"};
     }
 
     void eachFaultIsNamed()
@@ -171,7 +199,6 @@ private Q_SLOTS:
                     Button { text: "Save" }
                     Button { text: "Cancel" }
                     Button { text: "Hidden"; visible: false }
-                    Button { text: "Empty"; Layout.preferredWidth: 0; Layout.maximumWidth: 0 }
                 }
             })");
         QVERIFY(window);
@@ -182,6 +209,65 @@ private Q_SLOTS:
         QVERIFY(tabs);
         QVERIFY(tabs->property("contentItem").value<QQuickItem *>()->property("contentX").toReal() > 0);
         CORVANE_VERIFY_EMPTY(CorvaneTest::layoutProblems(window.get()));
+    }
+
+    // A list of vaults to tick cuts a long name, shown whole in its tool tip.
+    void aListRowMayCutItsName()
+    {
+        auto window = show(R"(
+            ListView {
+                objectName: "vaults"
+                Accessible.name: "Vaults"
+                anchors.fill: parent
+                model: ["kv-contoso-shared-services-with-a-very-long-name"]
+                delegate: CheckBox {
+                    id: choice
+                    required property string modelData
+                    width: ListView.view.width
+                    text: modelData
+                    contentItem: Label {
+                        leftPadding: choice.indicator.width + choice.spacing
+                        text: choice.text
+                        elide: Text.ElideRight
+                    }
+                }
+            })");
+        QVERIFY(window);
+        CORVANE_VERIFY_EMPTY(CorvaneTest::layoutProblems(window.get()));
+    }
+
+    // A page wider than its window scrolls sideways: in a narrow window that
+    // is how it is reached, from 1024 wide on it is a fault.
+    void aPageScrollingSidewaysInAWideWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fault");
+        QTest::newRow("1023 wide") << 1023 << false;
+        QTest::newRow("1024 wide") << 1024 << true;
+        QTest::newRow("1280 wide") << 1280 << true;
+    }
+
+    void aPageScrollingSidewaysInAWideWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, fault);
+        auto window = show(R"(
+            Flickable {
+                objectName: "page"
+                anchors.fill: parent
+                clip: true
+                contentWidth: 1400
+                contentHeight: height
+                Label { x: 10; y: 10; text: "What the page shows" }
+            })",
+                           QSize(width, 300));
+        QVERIFY(window);
+        const QString problems = CorvaneTest::layoutProblems(window.get());
+        if (!fault) {
+            CORVANE_VERIFY_EMPTY(problems);
+            return;
+        }
+        QCOMPARE(problems, QStringLiteral("page at (0, 0) %1 x 300 scrolls sideways: its content is 1400 wide").arg(width));
     }
 };
 

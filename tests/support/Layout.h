@@ -20,10 +20,20 @@
 //    way). A list and its rows do not count, nor an open popup and what lies
 //    under it;
 //  - being a column caption (Corvane.Desktop's ColumnCaption), does not start
-//    over its column's cells.
+//    over its column's cells;
+//  - being a control, is laid out at no width or height though it has content
+//    to show: nobody can see or reach it;
+//  - being a button (push button, tab, tick box, switch, menu entry), is
+//    narrower than its content, or shows its caption cut: elided, or painted
+//    past the button's edges. A button in a list's row (a vault to tick) may
+//    elide the name it shows: the name shows whole in its tool tip.
+// In a window at least `wideWindow` wide it also reports every page that
+// scrolls sideways (a flickable whose content is wider than its view and that
+// may move that way): a window that wide shows each page whole across.
 // A text is measured by what it paints (its content, placed by its alignment
-// and padding), not by the room its layout gives it. Items that are hidden, of
-// zero size or scrolled wholly out of view are left out.
+// and padding), not by the room its layout gives it. Items that are hidden,
+// scrolled wholly out of view or (but for the controls above) of zero size are
+// left out.
 //
 // Which cells a column caption heads is read from the layout, so views name
 // nothing for it; the rows only repeat the header's order of columns:
@@ -62,6 +72,9 @@ namespace layout {
 
 // A hair's breadth: layouts place items on fractions of a pixel.
 inline constexpr qreal slack = 0.5;
+
+// From this window width on, no page may scroll sideways.
+inline constexpr int wideWindow = 1024;
 
 inline bool isColumnCaption(const QQuickItem *item)
 {
@@ -260,6 +273,85 @@ inline QString cutting(const QQuickItem *item, const QQuickWindow *window, QRect
     return why;
 }
 
+// True when the item is a row (a delegate) of a list view.
+inline bool isListRow(const QQuickItem *item)
+{
+    const QQuickItem *content = item->parentItem();
+    return content && content->parentItem() && content->parentItem()->inherits("QQuickItemView")
+        && content->parentItem()->property("contentItem").value<QQuickItem *>() == content;
+}
+
+// True when the item is a list's row or lies in one.
+inline bool isInListRow(const QQuickItem *item)
+{
+    for (const QQuickItem *at = item; at; at = at->parentItem())
+        if (isListRow(at))
+            return true;
+    return false;
+}
+
+// True when a text inside the item is elided.
+inline bool hasElidedText(const QQuickItem *item)
+{
+    for (const QQuickItem *child : item->childItems())
+        if (child->isVisible()
+            && ((child->inherits("QQuickText") && child->property("truncated").toBool()) || hasElidedText(child)))
+            return true;
+    return false;
+}
+
+// The first text inside the button that is cut (elided, or painted past the
+// button's edges), as a reason; or nothing.
+inline QString cutCaption(const QQuickItem *button, const QQuickItem *item, bool mayElide)
+{
+    for (const QQuickItem *child : item->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->inherits("QQuickText") && !child->property("text").toString().isEmpty()) {
+            const QString caption = child->property("text").toString().simplified();
+            if (child->property("truncated").toBool() && !mayElide)
+                return QStringLiteral("its caption \"%1\" is cut to fit").arg(caption);
+            const QRectF ink = child->mapRectToItem(button, inkRect(child));
+            const QRectF own(0, 0, button->width(), button->height());
+            if (!own.adjusted(-slack, -slack, slack, slack).contains(ink))
+                return QStringLiteral("its caption \"%1\" at %2 runs past its edges")
+                    .arg(caption, geometry(sceneRect(child, inkRect(child))));
+        }
+        if (const QString why = cutCaption(button, child, mayElide); !why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
+// Why a control is too small for what it shows, or nothing.
+inline QString squeezed(const QQuickItem *item)
+{
+    const qreal width = item->width();
+    const qreal height = item->height();
+    if ((width <= slack && item->implicitWidth() > slack) || (height <= slack && item->implicitHeight() > slack))
+        return QStringLiteral("laid out at no width or height, where its content needs %1 x %2")
+            .arg(number(item->implicitWidth()), number(item->implicitHeight()));
+    if (width <= slack || height <= slack || !item->inherits("QQuickAbstractButton"))
+        return {};
+    // A list's row names a thing (a vault to tick) and may cut that name.
+    const bool namesRow = isInListRow(item) && hasElidedText(item);
+    if (!namesRow && width + slack < item->implicitWidth())
+        return QStringLiteral("narrower than its content, which needs %1").arg(number(item->implicitWidth()));
+    return cutCaption(item, item, namesRow);
+}
+
+// Every page in view that scrolls sideways, as problems.
+inline void collectSideways(const QQuickItem *item, QStringList &problems)
+{
+    if (!item->isVisible() || item->width() <= slack || item->height() <= slack)
+        return;
+    if (scrolls(item, Qt::Horizontal))
+        problems << QStringLiteral("%1 at %2 scrolls sideways: its content is %3 wide")
+                        .arg(where(item), geometry(sceneRect(item)), number(real(item, "contentWidth")));
+    for (const QQuickItem *child : item->childItems())
+        collectSideways(child, problems);
+}
+
 inline void collect(const QQuickItem *item, const QQuickWindow *window, QList<Checked> &checked,
                     QList<const QQuickItem *> &captions, QStringList &problems)
 {
@@ -272,6 +364,9 @@ inline void collect(const QQuickItem *item, const QQuickWindow *window, QList<Ch
         if (text)
             kind = isColumnCaption(item) ? QStringLiteral("column caption") : QStringLiteral("caption");
         const QRectF local = text ? inkRect(item) : QRectF(0, 0, item->width(), item->height());
+        if (control)
+            if (const QString why = squeezed(item); !why.isEmpty())
+                problems << QStringLiteral("%1 at %2: %3").arg(describe(item, kind), geometry(sceneRect(item)), why);
         if (local.width() > slack && local.height() > slack) {
             QRectF shown;
             const QString description = describe(item, kind);
@@ -437,6 +532,8 @@ inline QString layoutProblems(QQuickWindow *window)
     for (const QQuickItem *caption : captions)
         if (const QString problem = layout::columnProblem(caption); !problem.isEmpty())
             problems << problem;
+    if (window->width() >= layout::wideWindow)
+        layout::collectSideways(window->contentItem(), problems);
     return problems.join(QLatin1Char('\n'));
 }
 

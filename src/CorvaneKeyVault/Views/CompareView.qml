@@ -12,16 +12,23 @@ import CorvaneKeyVault
 // The matrix lines up because the header and every row share the same columns:
 // 32 for the row's tick box, the SECRET column as wide as its widest name and tag
 // need (300 at most), and an equal share of the rest for each compared vault,
-// header name k above cell k of every row. A share too narrow to show a vault's
-// name whole on two lines shows fewer vaults, and a scroll bar under the rows
-// brings in the others, a whole column at a time.
+// header name k above cell k of every row. Where the vaults' columns lack the
+// room their names need on two lines, SECRET gives way first, down to 160 (a
+// name it cuts keeps its start and its end, which tell secrets apart); then
+// fewer vaults show, and a scroll bar right under the rows brings in the others,
+// a whole column at a time.
+//
+// Where the page is narrow the tick column gives way from 260 to 190 before the
+// page (`leastWidth`, which the assistant's dock gives way to) scrolls sideways.
 Item {
     id: root
 
     required property CompareViewModel vm
     // The least width of the page beside the tick column: narrower (beside the
     // assistant in the smallest window), the page scrolls sideways.
-    readonly property real leastSideWidth: 300
+    readonly property real leastSideWidth: 500
+    readonly property real tickWidth: Math.max(190, Math.min(260, root.width - 24 - root.leastSideWidth))
+    readonly property real leastWidth: 24 + 190 + root.leastSideWidth
     // The error line stands with the action that set it: a failed copy where
     // the copy card stands (it goes with the ticks once the vaults are read
     // again), the rest under Compare.
@@ -38,12 +45,12 @@ Item {
     // The width of the page's right-hand part: the page less its margins and the
     // tick column. The widths inside follow it, not what the layouts give: a Qt 6.4
     // layout does not take up a change that its own laying out caused.
-    readonly property real sideWidth: Math.max(root.leastSideWidth, root.width - 24 - tickColumn.implicitWidth)
+    readonly property real sideWidth: Math.max(root.leastSideWidth, root.width - 24 - root.tickWidth)
     // Under the filter, the switches leave it room for what is typed.
     readonly property bool narrowFilter: root.sideWidth < 200 + valuesSwitch.implicitWidth + showAllSwitch.implicitWidth + 2 * 16
     // Counts the changes of the rows, for the widths that follow their names.
     property int rowsChanged: 0
-    readonly property real secretWidth: {
+    readonly property real secretNeed: {
         root.rowsChanged;
         let widest = Math.ceil(secretCaption.implicitWidth);
         const rows = root.vm.rows;
@@ -57,6 +64,10 @@ Item {
         return Math.min(widest, 300);
     }
     readonly property int nameMaximum: 200
+    // What the header's margins (12 each) and the tick box leave SECRET and the vaults.
+    readonly property real matrixRoom: Math.max(0, root.sideWidth - 24 - 32)
+    readonly property real secretWidth: Math.max(Math.min(root.secretNeed, 160),
+                                                 Math.min(root.secretNeed, root.matrixRoom - root.columnCount * root.columnNeed))
     // The vault columns: as many as have room for their names, each an equal share.
     readonly property int columnCount: root.vm.columns.length
     readonly property real columnNeed: {
@@ -70,8 +81,7 @@ Item {
         // characters a line: every vault name Azure allows (24 characters) fits.
         return Math.min(Math.max(widest, 48), 112);
     }
-    // The header's margins (12 each), the tick box and SECRET come first.
-    readonly property real cellsRoom: Math.max(0, root.sideWidth - 24 - 32 - root.secretWidth)
+    readonly property real cellsRoom: Math.max(0, root.matrixRoom - root.secretWidth)
     readonly property int shownColumns: root.columnCount === 0 ? 0
         : Math.max(1, Math.min(root.columnCount, Math.floor(root.cellsRoom / root.columnNeed)))
     readonly property real columnWidth: root.shownColumns > 0 ? root.cellsRoom / root.shownColumns : 0
@@ -133,6 +143,7 @@ Item {
         VaultTickColumn {
             id: tickColumn
 
+            columnWidth: root.tickWidth
             choices: root.vm.choices
             command: root.vm.compareCommand
             actionText: "Compare"
@@ -365,6 +376,8 @@ Item {
             }
 
             ListArea {
+                id: rowsArea
+
                 objectName: "compareRows"
                 busy: root.vm.isBusy
                 busyText: root.vm.busyText
@@ -372,8 +385,12 @@ Item {
                 model: root.vm.rows
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                // Two rows at least: a shorter window scrolls the page.
+                // Two rows at least: a shorter window scrolls the page. With
+                // vaults out of view, no taller than its rows, so that the
+                // scroll bar that brings them in stands right under them.
                 Layout.minimumHeight: 90
+                Layout.maximumHeight: columnScroller.visible && !root.vm.isBusy
+                                      ? Math.max(90, rowsArea.view.contentHeight) : Infinity
 
                 delegate: RowFrame {
                     id: row
@@ -391,6 +408,9 @@ Item {
 
                         LabelledCheckBox {
                             objectName: "rowTick"
+                            // The box alone, in its column of 32.
+                            rightPadding: 0
+                            spacing: 0
                             checked: row.item.isTicked
                             onToggled: row.item.isTicked = checked
                             // Qt 6.4's own actions report success without ticking.
@@ -415,10 +435,15 @@ Item {
                             CutLabel {
                                 objectName: "rowName"
                                 text: row.item.name
-                                Layout.maximumWidth: root.nameMaximum
+                                // Names of one family share their start.
+                                elide: Text.ElideMiddle
+                                Layout.maximumWidth: Math.min(root.nameMaximum, root.secretWidth
+                                                              - (differsTag.visible ? differsTag.implicitWidth : 0))
                             }
 
                             Tag {
+                                id: differsTag
+
                                 objectName: "differsTag"
                                 visible: row.item.expectedToDiffer
                                 text: "expected to differ"
@@ -507,6 +532,12 @@ Item {
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
+            }
+
+            // The room the rows leave while they stand short of the foot.
+            Item {
+                Layout.fillHeight: columnScroller.visible
+                Layout.fillWidth: true
             }
         }
     }

@@ -23,6 +23,8 @@ Item {
     readonly property real gap: 12
     readonly property real buttonsWidth: 212
     readonly property real minimumCellsWidth: 100 + 100 + 90 + 3 * gap + buttonsWidth
+    // The page's least width: narrower, it scrolls sideways.
+    readonly property real leastWidth: minimumCellsWidth + 2 * 12 + 2 * 12
     readonly property real cellsWidth: Math.max(minimumCellsWidth, scroller.width - 2 * 12 - 2 * 12)
     readonly property real textsWidth: cellsWidth - 3 * gap - buttonsWidth
     readonly property real vaultWidth: Math.max(100, Math.min(260, textsWidth - 140 - 180))
@@ -153,7 +155,8 @@ Item {
                             objectName: "SecretName"
                             text: row.item.secretName
                             textFormat: Text.PlainText
-                            elide: Text.ElideRight
+                            // A cut name keeps its start and its end, which tell names apart.
+                            elide: Text.ElideMiddle
                             width: root.secretWidth
                             anchors.verticalCenter: parent.verticalCenter
                             ToolTip.text: text
@@ -169,7 +172,7 @@ Item {
                             objectName: "VaultName"
                             text: row.item.vaultName
                             textFormat: Text.PlainText
-                            elide: Text.ElideRight
+                            elide: Text.ElideMiddle
                             x: root.vaultX
                             width: root.vaultWidth
                             anchors.verticalCenter: parent.verticalCenter

@@ -11,6 +11,22 @@ ColumnLayout {
     id: root
 
     required property MainViewModel vm
+    // The least width the page on show is laid out at without scrolling
+    // sideways; 0 for a page that fits any width.
+    readonly property real leastWidth: {
+        switch (root.vm.selectedTab) {
+        case MainViewModel.VaultsTab:
+            return vaultPane.leastWidth;
+        case MainViewModel.FindTab:
+            return (findPage.item as FindView)?.leastWidth ?? 0;
+        case MainViewModel.CompareTab:
+            return (comparePage.item as CompareView)?.leastWidth ?? 0;
+        case MainViewModel.RulesCheckTab:
+            return (rulesPage.item as RulesCheckView)?.leastWidth ?? 0;
+        default:
+            return 0;
+        }
+    }
 
     spacing: 0
 
@@ -62,21 +78,29 @@ ColumnLayout {
         Layout.fillHeight: true
 
         VaultPane {
+            id: vaultPane
+
             objectName: "VaultPane"
             vm: root.vm
         }
 
         LazyPage {
+            id: findPage
+
             shown: root.vm.selectedTab === MainViewModel.FindTab
             Component.onCompleted: setSource("FindView.qml", {objectName: "FindView", vm: root.vm.find})
         }
 
         LazyPage {
+            id: comparePage
+
             shown: root.vm.selectedTab === MainViewModel.CompareTab
             Component.onCompleted: setSource("CompareView.qml", {objectName: "CompareView", vm: root.vm.compare})
         }
 
         LazyPage {
+            id: rulesPage
+
             shown: root.vm.selectedTab === MainViewModel.RulesCheckTab
             Component.onCompleted: setSource("RulesCheckView.qml", {objectName: "RulesCheckView", vm: root.vm.rulesCheck})
         }

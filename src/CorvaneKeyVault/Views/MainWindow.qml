@@ -32,6 +32,8 @@ ApplicationWindow {
     }
 
     readonly property bool signedIn: vm.account.isSignedIn
+    // The least width the page on show needs, with the margins around it.
+    readonly property real pageLeastWidth: signedIn ? ((tabs.item as MainTabs)?.leastWidth ?? 0) + 8 : 0
 
     header: HeaderBar {
         RowLayout {
@@ -196,6 +198,8 @@ ApplicationWindow {
             // on to ask for the vaults first; the tabs are built while the
             // answer is on its way.
             LazyPage {
+                id: tabs
+
                 objectName: "Tabs"
                 anchors.fill: parent
                 anchors.leftMargin: 4
@@ -208,15 +212,16 @@ ApplicationWindow {
             }
         }
 
-        // At its own width, but in a narrow window no wider than leaves the tabs
-        // room for their five captions; never under the dock's least width of
-        // 300. The width the dock keeps for wider windows stays as it is.
+        // At its own width, but in a narrow window no wider than leaves the page
+        // on show its least width (and the tabs room for their five captions);
+        // never under the dock's least width of 300. The width the user chose
+        // stays as it is, and comes back in a wider window.
         LazyPage {
             shown: root.vm.showAssistant
             visible: shown
             Layout.fillHeight: true
             Layout.preferredWidth: implicitWidth
-            Layout.maximumWidth: Math.max(300, root.width - 420)
+            Layout.maximumWidth: Math.max(300, root.width - Math.max(420, root.pageLeastWidth))
 
             Component.onCompleted: setSource("qrc:/Corvane/Desktop/Views/AssistantDock.qml",
                                              {objectName: "AssistantDock", assistant: root.vm.assistant})

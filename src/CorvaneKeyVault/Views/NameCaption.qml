@@ -3,12 +3,9 @@ import QtQuick.Controls
 import Corvane.Desktop
 
 // A name over a narrow column (a vault's over its cells in the compare matrix),
-// centred: on one line where it fits, else on two, broken after a hyphen where
-// one lets both lines fit, else wherever they fit. A name too long even for two
-// lines keeps its start on the first and its end on the second, an ellipsis
-// standing for the middle left out: the names of one family of vaults
-// ("kv-contoso-app-dev", "kv-contoso-app-prod") share their start and differ at
-// their end. A cut name shows whole in its tool tip and to a screen reader.
+// centred, shown as NameLines shows it: on one line where it fits, else on two,
+// a name too long for them cut in the middle. A cut name shows whole in its
+// tool tip and to a screen reader.
 Item {
     id: root
 
@@ -19,55 +16,11 @@ Item {
     readonly property int gap: 3
     // The narrowest width that shows the whole name, on two lines at most, broken
     // after a hyphen where it has one.
-    readonly property real wholeWidth: {
-        const split = root.bestSplit(root.text, true);
-        const wrapped = root.splitWidth(root.text, split >= 0 ? split : root.bestSplit(root.text, false));
-        return Math.ceil(Math.min(metrics.advanceWidth(root.text), wrapped)) + 2 * root.gap;
-    }
+    readonly property real wholeWidth: lines.wholeWidth(root.text) + 2 * root.gap
     readonly property bool truncated: label.text.replace("\n", "") !== root.text
 
     implicitWidth: wholeWidth
     implicitHeight: label.implicitHeight
-
-    // The wider of the two lines the name makes when broken before character
-    // `split`; infinite when there is no such break.
-    function splitWidth(name: string, split: int): real {
-        if (split <= 0 || split >= name.length)
-            return Infinity;
-        return Math.max(metrics.advanceWidth(name.slice(0, split)), metrics.advanceWidth(name.slice(split)));
-    }
-
-    // Where to break the name for the narrowest two lines, only after a hyphen,
-    // dot, underscore or space when `atSeparators`; -1 when there is no such place.
-    function bestSplit(name: string, atSeparators: bool): int {
-        let best = -1;
-        let bestWidth = Infinity;
-        for (let i = 1; i < name.length; ++i) {
-            if (atSeparators && "-._ ".indexOf(name[i - 1]) < 0)
-                continue;
-            const width = root.splitWidth(name, i);
-            if (width < bestWidth) {
-                best = i;
-                bestWidth = width;
-            }
-        }
-        return best;
-    }
-
-    // The lines that show the name in `room`.
-    function fit(name: string, room: real): string {
-        if (room <= 0 || metrics.advanceWidth(name) <= room)
-            return name;
-        for (const atSeparators of [true, false]) {
-            const split = root.bestSplit(name, atSeparators);
-            if (root.splitWidth(name, split) <= room)
-                return name.slice(0, split) + "\n" + name.slice(split);
-        }
-        let start = name.length - 1;
-        while (start > 1 && metrics.advanceWidth(name.slice(0, start)) > room)
-            --start;
-        return name.slice(0, start) + "\n" + metrics.elidedText(name.slice(start), Qt.ElideLeft, room);
-    }
 
     ColumnCaption {
         id: label
@@ -77,13 +30,13 @@ Item {
         anchors.bottom: parent.bottom
         anchors.leftMargin: root.gap
         anchors.rightMargin: root.gap
-        text: root.fit(root.text, root.width - 2 * root.gap)
+        text: lines.fit(root.text, root.width - 2 * root.gap)
         horizontalAlignment: Text.AlignHCenter
         Accessible.name: root.text
     }
 
-    FontMetrics {
-        id: metrics
+    NameLines {
+        id: lines
 
         font: label.font
     }

@@ -11,75 +11,66 @@ import CorvaneKeyVault
 // could not be checked (muted), each with Open to show the secret in the editor.
 //
 // The header and every row share their columns' widths, so each caption stands
-// over its cells. VAULT and SECRET are as wide as their longest names (220 and 260
-// at most) and PROBLEM takes the rest. Where that leaves PROBLEM too little for
-// its longest message on about three lines, VAULT and SECRET give way first,
-// SECRET before VAULT (a vault's name is short and tells the rows apart), down to
-// a fifth of the room each: a name they cut shows whole in its tool tip.
+// over its cells, and the widths follow the page's width alone, so they stay
+// put whether the list is empty, busy or full. VAULT is as wide as the vault
+// names to tick need on two lines at most (220 at most), SECRET takes about a
+// quarter of the room and PROBLEM the rest; in a narrow page VAULT gives way to
+// a quarter of the room. A name they cut keeps its start and its end (the part
+// that tells the dev and prod rows of one secret apart) and shows whole in its
+// tool tip.
+//
+// Where the page is narrow the tick column gives way from 260 to 190 before the
+// page (`leastWidth`, which the assistant's dock gives way to) scrolls sideways.
 Item {
     id: root
 
     required property RulesCheckViewModel vm
     // The least width of the page beside the tick column: narrower (beside the
-    // assistant in the smallest window), the page scrolls sideways. It leaves the
-    // names' columns room for their captions.
-    readonly property real leastSideWidth: 400
+    // assistant in the smallest window), the page scrolls sideways. It leaves
+    // PROBLEM room for its messages on a few lines.
+    readonly property real leastSideWidth: 500
+    readonly property real tickWidth: Math.max(190, Math.min(260, root.width - 24 - root.leastSideWidth))
+    readonly property real leastWidth: 24 + 190 + root.leastSideWidth
 
-    // Counts the changes of the rows, for the widths that follow their texts.
-    property int problemsChanged: 0
-    // What the texts of every row need on one line, each column's caption included.
-    readonly property var needs: {
-        root.problemsChanged;
-        const widest = {
-            vault: vaultCaption.implicitWidth,
-            secret: secretCaption.implicitWidth,
-            problem: problemCaption.implicitWidth
-        };
-        const problems = root.vm.problems;
-        for (let i = 0; i < problems.count; ++i) {
-            const problem = problems.at(i) as RuleProblemViewModel;
-            if (!problem)
-                continue;
-            widest.vault = Math.max(widest.vault, cellMetrics.advanceWidth(problem.vaultName));
-            widest.secret = Math.max(widest.secret, cellMetrics.advanceWidth(problem.secretName));
-            widest.problem = Math.max(widest.problem, cellMetrics.advanceWidth(problem.message));
+    // Counts the changes of the vaults to tick, for VAULT's width.
+    property int choicesChanged: 0
+    // What the vault names to tick need on two lines at most, VAULT included.
+    readonly property real vaultNeed: {
+        root.choicesChanged;
+        let widest = vaultCaption.implicitWidth;
+        const choices = root.vm.choices;
+        for (let i = 0; i < choices.count; ++i) {
+            const choice = choices.at(i) as VaultChoiceViewModel;
+            if (choice)
+                widest = Math.max(widest, nameLines.wholeWidth(choice.name));
         }
-        return {
-            vault: Math.ceil(widest.vault),
-            secret: Math.ceil(widest.secret),
-            problem: Math.ceil(widest.problem)
-        };
+        return Math.ceil(widest);
     }
     readonly property int columnSpacing: 12
-    readonly property int buttonWidth: 80
+    readonly property int buttonWidth: 64
     readonly property var widths: {
         // The page less its margins and the tick column, less the header's margins
         // (12 each): the widths follow the page, not what the layouts give, as a Qt
         // 6.4 layout does not take up a change that its own laying out caused.
-        const side = Math.max(root.leastSideWidth, root.width - 24 - tickColumn.implicitWidth);
+        const side = Math.max(root.leastSideWidth, root.width - 24 - root.tickWidth);
         const room = Math.max(0, side - 24 - root.buttonWidth - 3 * root.columnSpacing);
-        const vault = Math.min(root.needs.vault, 220);
-        const secret = Math.min(root.needs.secret, 260);
-        const problem = Math.min(root.needs.problem, Math.max(root.needs.problem / 2.75, room / 3));
-        if (vault + secret + problem <= room)
-            return {vault: vault, secret: secret};
-        const least = Math.min(96, room / 5);
-        const kept = Math.max(room - problem, Math.min(vault, least) + Math.min(secret, least));
-        const givenSecret = Math.max(Math.min(secret, least), kept - vault);
-        return {vault: Math.floor(kept - givenSecret), secret: Math.floor(givenSecret)};
+        return {
+            vault: Math.floor(Math.min(root.vaultNeed, 220, room * 0.26)),
+            secret: Math.floor(Math.min(260, room * 0.28))
+        };
     }
 
     Connections {
-        target: root.vm.problems
+        target: root.vm.choices
 
         function onModelReset() {
-            ++root.problemsChanged;
+            ++root.choicesChanged;
         }
         function onRowsInserted() {
-            ++root.problemsChanged;
+            ++root.choicesChanged;
         }
         function onRowsRemoved() {
-            ++root.problemsChanged;
+            ++root.choicesChanged;
         }
     }
 
@@ -90,8 +81,8 @@ Item {
         visible: false
     }
 
-    FontMetrics {
-        id: cellMetrics
+    NameLines {
+        id: nameLines
 
         font: cellProbe.font
     }
@@ -104,6 +95,7 @@ Item {
         VaultTickColumn {
             id: tickColumn
 
+            columnWidth: root.tickWidth
             choices: root.vm.choices
             command: root.vm.checkCommand
             actionText: "Check"
@@ -262,12 +254,9 @@ Item {
                         anchors.right: parent.right
                         spacing: root.columnSpacing
 
-                        CutLabel {
+                        NameCell {
                             objectName: "problemVault"
-                            text: row.item.vaultName
-                            // A name cut at the column's own width goes without; one
-                            // cut because the column gave way shows whole.
-                            toolTipText: root.widths.vault < 220 ? text : ""
+                            name: row.item.vaultName
                             Layout.preferredWidth: root.widths.vault
                             Layout.minimumWidth: root.widths.vault
                             Layout.maximumWidth: root.widths.vault
@@ -277,6 +266,7 @@ Item {
                         CutLabel {
                             objectName: "problemSecret"
                             text: row.item.secretName
+                            elide: Text.ElideMiddle
                             Layout.preferredWidth: root.widths.secret
                             Layout.minimumWidth: root.widths.secret
                             Layout.maximumWidth: root.widths.secret

@@ -115,7 +115,8 @@ RowFrame {
                 y: nameCell.tagBeside ? (nameCell.lineHeight - height) / 2 : 0
                 text: row.item.name
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                // A cut name keeps its start and its end, which tell names apart.
+                elide: Text.ElideMiddle
                 ToolTip.visible: nameHover.hovered
                 ToolTip.text: row.item.name
                 ToolTip.delay: 600

@@ -13,7 +13,8 @@ import CorvaneKeyVault
 //
 // Where the tab is narrow (beside the assistant, in a small window), the open
 // vault keeps the least width its page shows whole, and the list gives way
-// from 300 to 190; narrower still, the pane scrolls sideways. Where it is low,
+// from 300 to 190; narrower still (`leastWidth`, which the assistant's dock
+// gives way to), the pane scrolls sideways. Where it is low,
 // the pane scrolls up and down so the open vault's list keeps room for rows.
 Item {
     id: root

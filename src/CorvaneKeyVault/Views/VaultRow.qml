@@ -46,7 +46,8 @@ ItemDelegate {
             text: row.item.name
             textFormat: Text.PlainText
             font.weight: 600
-            elide: Text.ElideRight
+            // A cut name keeps its start and its end ("kv-contoso-...-dev").
+            elide: Text.ElideMiddle
             onTruncatedChanged: row.nameCut = truncated
         }
 

@@ -6,8 +6,9 @@ import Corvane.Desktop
 import CorvaneKeyVault
 
 // The left column of the Compare and Rules check pages: the vaults to tick, and
-// the page's own action (Compare, Check) at its foot, 260 wide with 12 of room
-// on its right. The action is disabled while its command runs or may not run.
+// the page's own action (Compare, Check) at its foot, `columnWidth` wide (the
+// page gives it 260, fewer where the page is narrow) with 12 of room on its
+// right. The action is disabled while its command runs or may not run.
 // What went wrong when it was pressed (`actionNotes`) stands right under it.
 Item {
     id: root
@@ -18,9 +19,10 @@ Item {
     // The action button's object name, for the page's tests.
     property string actionName: "actionButton"
     property alias actionNotes: notesUnderAction.data
+    property real columnWidth: 260
 
-    implicitWidth: 260
-    Layout.preferredWidth: 260
+    implicitWidth: columnWidth
+    Layout.preferredWidth: columnWidth
     Layout.fillHeight: true
 
     ColumnLayout {
@@ -67,6 +69,7 @@ Item {
                     CutLabel {
                         width: parent.width - parent.leftPadding
                         text: choice.item.name
+                        elide: Text.ElideMiddle
                     }
 
                     Muted {

@@ -612,7 +612,12 @@ private Q_SLOTS:
                 }
                 QQuickItem *name = partOf(row, u"rowName"_s);
                 CORVANE_VERIFY_EMPTY(offItsColumn(secretCaption, name, false));
-                QVERIFY(!name->property("truncated").toBool());
+                // SECRET gives way to the vaults' columns down to 160, its names
+                // cut in their middle.
+                if (name->property("truncated").toBool()) {
+                    QCOMPARE(secretCaption->width(), 160);
+                    QCOMPARE(name->property("elide").toInt(), int(Qt::ElideMiddle));
+                }
                 QQuickItem *tag = partOf(row, u"differsTag"_s);
                 longest = std::max(longest, name->implicitWidth() + (tag ? tag->implicitWidth() : 0));
             }
@@ -631,6 +636,15 @@ private Q_SLOTS:
         QQuickItem *scroller = visibleItem(window, u"columnScroller"_s);
         QVERIFY(scroller);
         CORVANE_VERIFY_EMPTY(outsideThePage(page, scroller));
+        // It stands right under the rows (or the list, where they fill it),
+        // not at the foot of the page.
+        QQuickItem *lastRow = visibleItems(window, u"compareRow"_s).last();
+        QQuickItem *rows = list->property("view").value<QQuickItem *>();
+        const qreal rowsFoot = std::min(lastRow->mapToScene(QPointF(0, lastRow->height())).y(),
+                                        rows->mapToScene(QPointF(0, rows->height())).y());
+        const qreal barTop = scroller->mapToScene(QPointF()).y();
+        QVERIFY2(barTop >= rowsFoot - 1 && barTop <= rowsFoot + 12,
+                 qPrintable(u"the bar stands at y %1, the rows end at y %2"_s.arg(barTop).arg(rowsFoot)));
         dragToEnd(window, scroller);
         QTRY_COMPARE(textOf(visibleItems(window, u"columnCaption"_s).last()), vm->columns().last());
         checkColumns();

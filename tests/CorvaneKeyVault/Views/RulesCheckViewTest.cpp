@@ -60,7 +60,8 @@ struct RulesPage : TickColumnPage<RulesCheckViewModel>
     {
         QStringList rows;
         for (QQuickItem *row : visibleItems(window.get(), QStringLiteral("problemRow")))
-            rows.append(textOf(partOf(row, QStringLiteral("problemVault"))) + u'/'
+            // A vault's name may stand on two lines.
+            rows.append(textOf(partOf(row, QStringLiteral("problemVault"))).remove(u'\n') + u'/'
                         + textOf(partOf(row, QStringLiteral("problemSecret"))) + QStringLiteral(": ")
                         + textOf(partOf(row, QStringLiteral("problemMessage"))));
         return rows;
@@ -198,10 +199,11 @@ private Q_SLOTS:
         QCOMPARE(tab.opened[0].filter, u"Url"_s);
     }
 
-    // A long vault name cut at its column's own width goes without a tool tip, and
-    // one cut because the column gave way to the message shows whole in it; a long
-    // secret name is cut and read whole in its tool tip, and a long message wraps:
-    // its row grows and the other cells stay centred.
+    // A long vault name shows whole on two lines where its column has the room,
+    // and is cut in its middle (keeping its start and end) where the column gave
+    // way, whole in its tool tip; a long secret name is cut in its middle and read
+    // whole in its tool tip, and a long message wraps: its row grows and the other
+    // cells stay centred.
     void longCellsAreCutOrWrapped()
     {
         RulesPage tab;
@@ -225,8 +227,8 @@ private Q_SLOTS:
         QQuickItem *vaultText = partOf(row, u"problemVault"_s);
         QQuickItem *secretText = partOf(row, u"problemSecret"_s);
         QQuickItem *message = partOf(row, u"problemMessage"_s);
-        QVERIFY(vaultText->property("truncated").toBool());
         QVERIFY(secretText->property("truncated").toBool());
+        QCOMPARE(secretText->property("elide").toInt(), int(Qt::ElideMiddle));
         QVERIFY(message->property("lineCount").toInt() > 1);
         QVERIFY(row->height() > tab.row(u"Short"_s)->height());
         for (QQuickItem *cell : {vaultText, secretText, partOf(row, u"openButton"_s)})
@@ -239,8 +241,9 @@ private Q_SLOTS:
         settle(window);
         QCOMPARE(message->height(), message->implicitHeight());
         QCOMPARE(row->height(), message->implicitHeight() + 13); // 6 above, 7 below
-        QCOMPARE(vaultText->width(), 220);
-        QVERIFY(vaultText->property("truncated").toBool());
+        QVERIFY(vaultText->width() < 220);
+        QVERIFY(!vaultText->property("cut").toBool());
+        QCOMPARE(vaultText->property("lineCount").toInt(), 2);
         QCOMPARE(hoverToolTip(window, vaultText), std::nullopt);
         QVERIFY(pointerAway(window));
         window->resize(1100, 640);
@@ -248,23 +251,44 @@ private Q_SLOTS:
 
         QCOMPARE(hoverToolTip(window, secretText), std::optional<QString>(secretName));
         QVERIFY(pointerAway(window));
-        QVERIFY(vaultText->width() < 220);
+        // Narrower, VAULT gives way to PROBLEM.
+        window->resize(800, 640);
+        QTRY_VERIFY(vaultText->property("cut").toBool());
+        settle(window);
+        const QStringList shown = vaultText->property("text").toString().split(u'\n');
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(vaultName.startsWith(shown.first()));
+        QVERIFY(shown.last().startsWith(QChar(0x2026)) && vaultName.endsWith(shown.last().mid(1)));
         QCOMPARE(hoverToolTip(window, vaultText), std::optional<QString>(vaultName));
         QVERIFY(pointerAway(window));
         CORVANE_VERIFY_EMPTY(saveScreenshots(window, u"rules-check-long"_s));
     }
 
     // While a check runs, its busy note stands in for the rows and Check waits;
-    // the tick list stays usable.
+    // the tick list stays usable. The column captions stand where they stood
+    // before the check, and stay there once its problems show.
     void whileCheckingTheTickListStaysUsable()
     {
         RulesPage tab;
-        tab.hub.addVault(u"kv-a"_s).setSecret(u"Mode"_s, u"bad"_s);
-        tab.hub.addVault(u"kv-b"_s);
-        tab.useRules("{'vault': {'secrets': {'Mode': {'allowed': ['On']}}}}");
+        // Names wider than their captions, which the columns do not follow.
+        tab.hub.addVault(u"kv-contoso-a"_s).setSecret(u"Feature-Mode"_s, u"bad"_s);
+        tab.hub.addVault(u"kv-contoso-b"_s);
+        tab.useRules("{'vault': {'secrets': {'Feature-Mode': {'allowed': ['On']}}}}");
         QVERIFY(tab.open(*m_pages.engine));
         QQuickWindow *window = tab.window.get();
-        QVERIFY(tickVaults(window, {u"kv-a"_s}));
+        QVERIFY(tickVaults(window, {u"kv-contoso-a"_s}));
+        const auto captions = [window] {
+            // Across: the summary that a check adds above them moves them down.
+            QList<QPair<qreal, qreal>> places;
+            for (const char *name : {"vaultCaption", "secretCaption", "problemCaption"}) {
+                QQuickItem *caption = visibleItem(window, QString::fromLatin1(name));
+                places << (caption ? qMakePair(caption->mapToScene(QPointF()).x(), caption->width())
+                                   : qMakePair(-1.0, -1.0));
+            }
+            return places;
+        };
+        settle(window);
+        const auto empty = captions();
 
         Gate gate;
         tab.hub.gates.append(&gate);
@@ -274,7 +298,9 @@ private Q_SLOTS:
         QVERIFY(!visibleItem(window, u"problems"_s)->property("view").value<QQuickItem *>()->isVisible());
         QCOMPARE(textOf(visibleItem(window, u"Note"_s)), u"Checking..."_s);
         QVERIFY(!visibleItem(window, u"checkButton"_s)->isEnabled());
-        QVERIFY(tickVaults(window, {u"kv-b"_s}));
+        settle(window);
+        QCOMPARE(captions(), empty);
+        QVERIFY(tickVaults(window, {u"kv-contoso-b"_s}));
         QCOMPARE(tab.vm->choices()->rowsAs<CorvaneKeyVault::ViewModels::VaultChoiceViewModel>().at(1)->isChecked(),
                  true);
         QVERIFY(pointerAway(window));
@@ -283,8 +309,10 @@ private Q_SLOTS:
         gate.open();
         QTRY_VERIFY(tab.idle());
         QVERIFY(!visibleItem(window, u"Note"_s));
-        QTRY_COMPARE(tab.shownRows(), QStringList{u"kv-a/Mode: Mode must be one of: On."_s});
+        QTRY_COMPARE(tab.shownRows(), QStringList{u"kv-contoso-a/Feature-Mode: Feature-Mode must be one of: On."_s});
         QVERIFY(visibleItem(window, u"checkButton"_s)->isEnabled());
+        settle(window);
+        QCOMPARE(captions(), empty);
     }
 
     void theProblemTakesTheRoomLeft_data()

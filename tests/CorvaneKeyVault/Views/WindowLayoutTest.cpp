@@ -265,6 +265,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("assistant");
+        QTest::addColumn<bool>("widest"); // the dock dragged as wide as it goes
         // Each size in turn, first without the dock, on every tab: the window
         // changes size and the dock comes and goes while a tab is hidden, and
         // the tab must follow when it is shown again.
@@ -273,7 +274,11 @@ private Q_SLOTS:
                 for (int tab = 0; tab < TabNames.size(); ++tab)
                     QTest::addRow("%s %s%s", qPrintable(TabNames.at(tab)), qPrintable(sizeName(size)),
                                   assistant ? " with the assistant" : "")
-                        << tab << size << assistant;
+                        << tab << size << assistant << false;
+        // Last, as the dock keeps the width it was dragged to.
+        for (int tab = 0; tab < TabNames.size(); ++tab)
+            QTest::addRow("%s 1280x780 with the assistant at its widest", qPrintable(TabNames.at(tab)))
+                << tab << QSize(1280, 780) << true << true;
     }
 
     // Driven as a user drives it: the window made that size, Ctrl+Shift+A for
@@ -283,12 +288,29 @@ private Q_SLOTS:
         QFETCH(int, tab);
         QFETCH(QSize, size);
         QFETCH(bool, assistant);
+        QFETCH(bool, widest);
         QVERIFY(resizeAndWait(m_window.get(), size));
         if (m_main->showAssistant() != assistant) {
             QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
             QCOMPARE(m_main->showAssistant(), assistant);
         }
         layOut(m_window.get());
+        if (widest) {
+            // The dock's handle dragged to the window's left edge: the dock
+            // takes all a drag gives it, and gives way to the page as it needs.
+            QQuickItem *handle = namedItem(m_window.get(), "Handle");
+            QVERIFY(handle);
+            QPoint at = centreOf(handle);
+            QTest::mousePress(m_window.get(), Qt::LeftButton, {}, at);
+            while (at.x() > 10) {
+                at.rx() -= 40;
+                QTest::mouseMove(m_window.get(), at);
+            }
+            QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, at);
+            layOut(m_window.get());
+            QCOMPARE(namedItem(m_window.get(), "AssistantDock")->property("dockWidth").toReal(),
+                     size.width() - 360.0);
+        }
         QQuickItem *tabButton = namedItem(m_window.get(), TabButtons[tab]);
         QVERIFY(tabButton);
         const QRectF bar = namedItem(m_window.get(), "TabBar")->mapRectToScene(
@@ -302,9 +324,11 @@ private Q_SLOTS:
         QTRY_COMPARE(m_main->selectedTab(), tab);
         settle(*m_main);
 
-        const bool pictured = size == Sizes.first() || size == QSize(1280, 780);
+        const bool pictured = size != Sizes.last();
         const QString name = u"layout-%1-%2%3"_s.arg(TabNames.at(tab).toLower().replace(u' ', u'-'), sizeName(size),
-                                                     assistant ? u"-assistant"_s : QString());
+                                                     widest      ? u"-assistant-widest"_s
+                                                     : assistant ? u"-assistant"_s
+                                                                 : QString());
         check(m_window.get(), pictured ? name : QString());
     }
 
