@@ -13,12 +13,16 @@ Button {
     width: 58
 
     // The style's own content fades a disabled button's text to a fifth, which
-    // cannot be read on its fill; this one keeps it readable, centred.
+    // cannot be read on its fill; this one keeps it readable, centred. It is
+    // sized from the content's own implicit size: a size taken from the
+    // children's rectangle would move with the centring it causes.
     contentItem: Item {
-        implicitWidth: childrenRect.width
-        implicitHeight: childrenRect.height
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
 
         ButtonContent {
+            id: content
+
             anchors.centerIn: parent
             control: control
         }

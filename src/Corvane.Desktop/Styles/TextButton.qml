@@ -7,11 +7,15 @@ import QtQuick.Controls
 Button {
     id: control
 
+    // Sized from the content's own implicit size: a size taken from the
+    // children's rectangle would move with the centring it causes.
     contentItem: Item {
-        implicitWidth: childrenRect.width
-        implicitHeight: childrenRect.height
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
 
         ButtonContent {
+            id: content
+
             anchors.centerIn: parent
             control: control
         }

@@ -253,7 +253,7 @@ Item {
                                 verticalAlignment: Text.AlignVCenter
                             }
 
-                            ComboBox {
+                            ChoiceBox {
                                 id: sourceBox
 
                                 objectName: "sourceBox"
