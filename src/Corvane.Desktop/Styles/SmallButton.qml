@@ -17,12 +17,12 @@ Button {
     // sized from the content's own implicit size: a size taken from the
     // children's rectangle would move with the centring it causes.
     contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
+        // Its one child, named by place: an id here would stop the style
+        // from deferring the content item.
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         ButtonContent {
-            id: content
-
             anchors.centerIn: parent
             control: control
         }
