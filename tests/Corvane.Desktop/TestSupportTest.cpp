@@ -31,6 +31,7 @@ private Q_SLOTS:
                     TextField { objectName: "placeholderOnly"; placeholderText: "Filter" }
                     CheckBox { text: "Use az login" }
                     ComboBox { objectName: "unnamedCombo"; model: ["Light", "Dark"] }
+                    ComboBox { objectName: "unnamedText"; model: ["Light", "Dark"]; Accessible.name: "Theme" }
                     ListView { objectName: "roleless"; width: 100; height: 40; model: 2
                                delegate: ItemDelegate { required property int index; text: "Row " + index } }
                     ListView { objectName: "namedOnly"; width: 100; height: 10; model: 0
@@ -56,11 +57,62 @@ private Q_SLOTS:
         QVERIFY2(has(QStringLiteral("unnamedButton"), QStringLiteral("without an accessible name")), qPrintable(problems.join('\n')));
         QVERIFY2(has(QStringLiteral("placeholderOnly"), QStringLiteral("without an accessible name")), qPrintable(problems.join('\n')));
         QVERIFY2(has(QStringLiteral("unnamedCombo"), QStringLiteral("without an accessible name")), qPrintable(problems.join('\n')));
+        QVERIFY2(has(QStringLiteral("unnamedText"), QStringLiteral("EditableText inside a combo box without an accessible name")),
+                 qPrintable(problems.join('\n')));
         QVERIFY2(has(QStringLiteral("roleless"), QStringLiteral("without an accessible role")), qPrintable(problems.join('\n')));
         QVERIFY2(has(QStringLiteral("namedOnly"), QStringLiteral("with the role Client")), qPrintable(problems.join('\n')));
         QVERIFY2(has(QStringLiteral("unnamedInList"), QStringLiteral("without an accessible name")), qPrintable(problems.join('\n')));
-        // The named ones, the tab bar's own list and the hidden button are not reported.
-        QCOMPARE(problems.size(), 6);
+        // The named ones, the tab bar's own list and the hidden button are not
+        // reported; the unnamed combo box's text is, as well as the combo box.
+        QCOMPARE(problems.size(), 8);
+    }
+
+    // What the watch on QML warnings takes for one, on what a real engine prints:
+    // every warning of the QML, and nothing else.
+    void qmlWarningsAreToldFromOtherMessages()
+    {
+        static QList<QPair<QString, bool>> printed;
+        printed.clear();
+        // Taken instead of the watch for a moment, so that these warnings fail nothing.
+        const QtMessageHandler watch = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
+                                                                  const QString &message) {
+            printed.append({message, CorvaneTest::QmlWarnings::isQmlWarning(type, context, message)});
+        });
+        std::unique_ptr<QObject> object(CorvaneTest::createFromQml(*m_engine, R"(
+            import QtQuick
+            import QtQuick.Controls
+            Item {
+                width: 200
+                property var nothing
+                property Item none: null
+                property int count: nothing
+                property int noneWidth: none.width
+                property int unknown: undefinedName
+                Button {
+                    id: control
+                    text: "Save"
+                    contentItem: Item {
+                        implicitWidth: childrenRect.width
+                        implicitHeight: childrenRect.height
+                        Label { anchors.centerIn: parent; text: control.text }
+                    }
+                }
+                Component.onCompleted: console.warn("a note")
+            })"));
+        qWarning("Cannot reach the vault");
+        qInstallMessageHandler(watch);
+
+        QStringList qml;
+        QStringList other;
+        for (const auto &[message, isQml] : std::as_const(printed))
+            (isQml ? qml : other) << message;
+        QCOMPARE(other, QStringList{QStringLiteral("Cannot reach the vault")});
+        for (const char *expected : {"Binding loop detected", "a note", "Unable to assign [undefined] to int",
+                                     "TypeError: Cannot read property 'width' of null",
+                                     "ReferenceError: undefinedName is not defined"})
+            QVERIFY2(std::any_of(qml.cbegin(), qml.cend(),
+                                 [&](const QString &message) { return message.contains(QLatin1String(expected)); }),
+                     qPrintable(expected + QStringLiteral(" not among: ") + qml.join(QLatin1Char('\n'))));
     }
 
     void aWellFormedWindowPasses()

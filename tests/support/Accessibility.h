@@ -117,6 +117,24 @@ inline QString roleName(QAccessible::Role role)
     return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
 }
 
+// A control's parts that a screen reader reaches on their own, as controls (the
+// text inside a combo box, which the style makes a text box whether or not it
+// can be typed in): each needs a name as well, or the listener meets a text box
+// that says nothing of what it is.
+inline void collectUnnamedParts(QAccessibleInterface *control, const QString &kind, const QQuickItem *item,
+                                QStringList &problems)
+{
+    for (int index = 0; index < control->childCount(); ++index) {
+        QAccessibleInterface *part = control->child(index);
+        if (!part || part->state().invisible)
+            continue;
+        if (isInteractiveRole(part->role()) && part->text(QAccessible::Name).trimmed().isEmpty())
+            problems << QStringLiteral("%1 inside a %2 without an accessible name: %3")
+                            .arg(roleName(part->role()), kind, describe(item));
+        collectUnnamedParts(part, kind, item, problems);
+    }
+}
+
 inline void collectProblems(QQuickItem *item, QStringList &problems, QList<Heard> &heard)
 {
     if (!item->isVisible())
@@ -152,6 +170,8 @@ inline void collectProblems(QQuickItem *item, QStringList &problems, QList<Heard
             if (!name.isEmpty())
                 heard.append({roleName(face->role()), name, face->text(QAccessible::Description).trimmed(),
                               describe(item)});
+            if (kind != QLatin1String("list"))
+                collectUnnamedParts(face, kind, item, problems);
         }
         // A list's rows are controls of their own; any other control's inside is its own.
         if (kind != QLatin1String("list"))

@@ -131,7 +131,7 @@ inline bool clickItem(QQuickWindow *window, const char *name)
 
 // The main of a test that opens windows: a home of its own, the desktop set up
 // as the application sets itself up, then the tests. `beforeStart` runs first
-// of all, before anything reads the environment.
+// of all, before anything reads the environment. A QML warning fails the test.
 #define CORVANE_DESKTOP_TEST_MAIN_AFTER(TestObject, beforeStart)                                                      \
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
@@ -141,8 +141,12 @@ inline bool clickItem(QQuickWindow *window, const char *name)
         QGuiApplication app(argc, argv);                                                                               \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
         CorvaneTest::prepareDesktopApplication();                                                                      \
-        TestObject test;                                                                                               \
-        return QTest::qExec(&test, argc, argv);                                                                        \
+        int result = 0;                                                                                                \
+        {                                                                                                              \
+            TestObject test;                                                                                           \
+            result = CorvaneTest::QmlWarnings::exec(&test, argc, argv);                                                \
+        }                                                                                                              \
+        return CorvaneTest::QmlWarnings::finish(result);                                                               \
     }
 
 #define CORVANE_DESKTOP_TEST_MAIN(TestObject) CORVANE_DESKTOP_TEST_MAIN_AFTER(TestObject, (void)0)

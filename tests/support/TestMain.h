@@ -3,12 +3,14 @@
 // A Qt Test main that gives each test process a home of its own: HOME and the
 // XDG folders point into a fresh temporary folder, removed at exit, so no test
 // reads or writes the real user's files (the secret service is the session's).
+// Any QML warning fails the test (QmlWarnings.h).
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "QmlWarnings.h"
 #include "Wait.h"
 
 #include <cstdlib>
@@ -41,8 +43,12 @@ int run(int argc, char **argv)
     TemporaryHome home;
     App app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestObject test;
-    return QTest::qExec(&test, argc, argv);
+    int result = 0;
+    {
+        TestObject test;
+        result = QmlWarnings::exec(&test, argc, argv);
+    }
+    return QmlWarnings::finish(result);
 }
 
 } // namespace CorvaneTest

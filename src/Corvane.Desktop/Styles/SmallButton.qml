@@ -13,10 +13,14 @@ Button {
     width: 58
 
     // The style's own content fades a disabled button's text to a fifth, which
-    // cannot be read on its fill; this one keeps it readable, centred.
+    // cannot be read on its fill; this one keeps it readable, centred. It is
+    // sized from the content's own implicit size: a size taken from the
+    // children's rectangle would move with the centring it causes.
     contentItem: Item {
-        implicitWidth: childrenRect.width
-        implicitHeight: childrenRect.height
+        // Its one child, named by place: an id here would stop the style
+        // from deferring the content item.
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         ButtonContent {
             anchors.centerIn: parent

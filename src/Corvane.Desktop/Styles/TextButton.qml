@@ -7,9 +7,13 @@ import QtQuick.Controls
 Button {
     id: control
 
+    // Sized from the content's own implicit size: a size taken from the
+    // children's rectangle would move with the centring it causes.
     contentItem: Item {
-        implicitWidth: childrenRect.width
-        implicitHeight: childrenRect.height
+        // Its one child, named by place: an id here would stop the style
+        // from deferring the content item.
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         ButtonContent {
             anchors.centerIn: parent

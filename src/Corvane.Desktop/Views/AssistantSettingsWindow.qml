@@ -78,7 +78,7 @@ Window {
                     font.weight: Font.DemiBold
                 }
 
-                ComboBox {
+                ChoiceBox {
                     objectName: "providerBox"
                     model: window.vm.providerNames
                     currentIndex: window.vm.providerIndex

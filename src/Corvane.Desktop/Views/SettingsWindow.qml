@@ -144,7 +144,7 @@ Window {
                     font.weight: Font.DemiBold
                 }
 
-                ComboBox {
+                ChoiceBox {
                     objectName: "themeBox"
                     model: window.vm.themeNames
                     currentIndex: window.vm.themeIndex

@@ -264,7 +264,7 @@ Item {
                                 verticalAlignment: Text.AlignVCenter
                             }
 
-                            ComboBox {
+                            ChoiceBox {
                                 id: sourceBox
 
                                 objectName: "sourceBox"

@@ -45,7 +45,7 @@ Window {
         model: window.vm.changes
 
         tools: [
-            ComboBox {
+            ChoiceBox {
                 objectName: "PeriodBox"
                 model: window.vm.dayNames
                 currentIndex: window.vm.daysIndex

@@ -14,8 +14,9 @@ import CorvaneKeyVault
 // Where the tab is narrow (beside the assistant, in a small window), the open
 // vault keeps the least width its page shows whole, and the list gives way
 // from 300 to 190; narrower still (`leastWidth`, which the assistant's dock
-// gives way to), the pane scrolls sideways. Where it is low,
-// the pane scrolls up and down so the open vault's list keeps room for rows.
+// gives way to), the pane scrolls sideways. Where it is low, the pane scrolls
+// up and down so the open vault's list keeps room for rows, while the vault
+// list stays in view.
 Item {
     id: root
 
@@ -66,9 +67,14 @@ Item {
                 Layout.preferredWidth: root.listWidth
                 Layout.fillHeight: true
 
+                // Where the pane scrolls up and down for the open vault, the
+                // list keeps to the part on show, so its own scroll bar stays
+                // in view whole and every vault can be reached.
                 ColumnLayout {
-                    anchors.fill: parent
-                    anchors.margins: 12
+                    x: 12
+                    y: 12 + scroller.contentY
+                    width: parent.width - 24
+                    height: scroller.height - (root.scrollsSideways ? sideways.height : 0) - 24
                     spacing: 0
 
                     RowLayout {
@@ -128,7 +134,16 @@ Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
 
-                        ScrollBar.vertical: ScrollBar {}
+                        readonly property bool overflows: contentHeight > height
+
+                        // Shown for as long as there are more vaults than the
+                        // list shows, not only while the pointer is on it, beside
+                        // the rows rather than over their text.
+                        ScrollBar.vertical: ScrollBar {
+                            id: vaultBar
+
+                            policy: vaultList.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                        }
 
                         // The row after (or before) the selected one becomes the
                         // selection; with none selected, the first row.
@@ -149,7 +164,7 @@ Item {
                         Keys.onDownPressed: selectNext(1)
 
                         delegate: VaultRow {
-                            width: ListView.view.width
+                            width: ListView.view.width - (vaultList.overflows ? vaultBar.width : 0)
                             selected: item === root.vm.vaults.selected
                             // The list's current row follows the selection, so the
                             // arrow keys start from it.

@@ -25,8 +25,9 @@ private Q_SLOTS:
                 width: 900
                 height: 120
                 property alias message: note.text
-                // The one tool tip that the attached properties share.
-                readonly property ToolTip toolTip: ToolTip.toolTip
+                // The one tool tip that the attached properties share (attached
+                // to an item: a window has none).
+                readonly property ToolTip toolTip: note.ToolTip.toolTip
                 StatusNote { id: note }
                 StatusBar { anchors.bottom: parent.bottom; width: parent.width }
             })"));

@@ -9,6 +9,7 @@
 #include <support/Contrast.h>
 #include <support/KeyVaultTestHub.h>
 #include <support/Screenshots.h>
+#include <support/ScrollBars.h>
 #include <support/SignedInMain.h>
 #include <support/WebApps.h>
 
@@ -383,6 +384,52 @@ private Q_SLOTS:
         if (width == 720)
             CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), assistant ? QStringLiteral("main-window-720-assistant")
                                                                            : QStringLiteral("main-window-720")));
+    }
+
+    // With more vaults than the list shows (17), the list draws its scroll bar
+    // without the pointer on it, all of it inside the window and the part of
+    // the pane on show, and dragging it brings the last vault into view, in the
+    // smallest window and the default one, with a vault open.
+    void aLongVaultListShowsItsScrollBar_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280 by 780") << QSize(1280, 780);
+        QTest::newRow("720 by 420") << QSize(720, 420);
+    }
+    void aLongVaultListShowsItsScrollBar()
+    {
+        QFETCH(QSize, size);
+        for (int number = 4; number <= 17; ++number)
+            m_hub->addVault(QStringLiteral("kv-team-%1").arg(number, 2, 10, QLatin1Char('0')));
+        signIn();
+        openVault(QStringLiteral("kv-contoso-dev"));
+        m_window->resize(size);
+        QTRY_COMPARE(m_window->size(), size);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+
+        QQuickItem *list = part("VaultList");
+        QTRY_COMPARE(list->property("count").toInt(), 17);
+        QVERIFY(list->property("contentHeight").toReal() > list->height());
+        QQuickItem *bar = scrollBar(list, Qt::Vertical);
+        QTRY_VERIFY(scrollBarShows(bar));
+        QQuickItem *scroller = part("VaultPaneScroller");
+        // The part of the pane on show, inside the window and above its sideways bar.
+        auto onShow = [&] {
+            QRectF shown = sceneRect(scroller).intersected(QRectF(0, 0, m_window->width(), m_window->height()));
+            if (QQuickItem *sideways = part("VaultPaneScrollBar"); sideways->isVisible())
+                shown.setBottom(sceneRect(sideways).top());
+            return shown;
+        };
+        auto where = [](const QRectF &rect) {
+            return QStringLiteral("%1,%2 to %3,%4").arg(rect.left()).arg(rect.top()).arg(rect.right()).arg(rect.bottom());
+        };
+        QTRY_VERIFY2(onShow().contains(sceneRect(bar)),
+                 qPrintable(QStringLiteral("the bar %1, the pane on show %2").arg(where(sceneRect(bar)), where(onShow()))));
+
+        dragToEnd(bar);
+        const QString last = QStringLiteral("kv-team-17");
+        QTRY_VERIFY(vaultRow(last) && onShow().contains(sceneRect(vaultRow(last)))
+                    && sceneRect(list).contains(sceneRect(vaultRow(last))));
     }
 
     // The editor's column captions stand over the rows' cells after the page's

@@ -160,7 +160,9 @@ private Q_SLOTS:
                 QVERIFY(db->error().startsWith(u"The current value cannot be read."_s));
             }
         } else {
+            // What the clicks did start (a copy, a value shown) ends first.
             CorvaneTest::settle();
+            QTRY_VERIFY(!db->copyValueCommand()->isRunning() && !db->toggleValueCommand()->isRunning());
             QCOMPARE(ran.size(), 0);
             QCOMPARE(db->editPending(), false);
             QCOMPARE(db->isEditorOpen(), state == u"editing"_s);
