@@ -281,7 +281,7 @@ private Q_SLOTS:
         while (row && !row->inherits("QQuickPane"))
             row = row->parentItem();
         QCOMPARE(accessibleText(row, QAccessible::Name), firstRow);
-        for (const QString button : {QStringLiteral("OpenButton"), QStringLiteral("CopyButton"), QStringLiteral("HistoryButton")})
+        for (const QString &button : {QStringLiteral("OpenButton"), QStringLiteral("CopyButton"), QStringLiteral("HistoryButton")})
             QVERIFY(accessibleText(visibleItems(m_window.get(), button)[0], QAccessible::Description).startsWith(firstRow));
 
         // The long row is the third: rows come by name, then by vault.

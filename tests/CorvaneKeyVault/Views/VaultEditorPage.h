@@ -50,33 +50,33 @@ const QByteArray WindowQml = "import QtQuick\n"
 using Editor = QSharedPointer<VaultEditorViewModel>;
 using Row = QSharedPointer<SecretRowViewModel>;
 
-QPoint centreOf(const QQuickItem *item)
+inline QPoint centreOf(const QQuickItem *item)
 {
     return item->mapToScene(item->boundingRect().center()).toPoint();
 }
 
 // The item of that name under the item (a row's parts are its QObject children).
-QQuickItem *part(const QObject *under, const char *name)
+inline QQuickItem *part(const QObject *under, const char *name)
 {
     return under ? under->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
 }
 
 // The part once it is made: a row makes its inline editor the first time the
 // editor opens, and a value is read before an edit opens.
-QQuickItem *madePart(const QObject *under, const char *name)
+inline QQuickItem *madePart(const QObject *under, const char *name)
 {
     QQuickItem *item = nullptr;
     (void)QTest::qWaitFor([&] { return (item = part(under, name)) != nullptr; }, 5000);
     return item;
 }
 
-bool focusIsOn(const QObject *under, const char *name)
+inline bool focusIsOn(const QObject *under, const char *name)
 {
     const QQuickItem *item = part(under, name);
     return item && item->hasActiveFocus();
 }
 
-Row rowOf(const Editor &editor, const QString &name)
+inline Row rowOf(const Editor &editor, const QString &name)
 {
     for (const auto &row : editor->allRows())
         if (row->name() == name)
@@ -85,7 +85,7 @@ Row rowOf(const Editor &editor, const QString &name)
 }
 
 // The texts of a menu's entries, "-" for a separator line.
-QStringList menuTexts(QObject *menu)
+inline QStringList menuTexts(QObject *menu)
 {
     QStringList texts;
     const int count = menu->property("count").toInt();
@@ -97,7 +97,7 @@ QStringList menuTexts(QObject *menu)
     return texts;
 }
 
-QQuickItem *menuEntry(QObject *menu, const QString &text)
+inline QQuickItem *menuEntry(QObject *menu, const QString &text)
 {
     const int count = menu->property("count").toInt();
     for (int i = 0; i < count; ++i) {
@@ -109,18 +109,18 @@ QQuickItem *menuEntry(QObject *menu, const QString &text)
     return nullptr;
 }
 
-QRectF sceneRect(const QQuickItem *item)
+inline QRectF sceneRect(const QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-int sceneLeft(const QQuickItem *item)
+inline int sceneLeft(const QQuickItem *item)
 {
     return qRound(item->mapToScene({0, 0}).x());
 }
 
 // What a user reads or works with on the page: controls and texts.
-bool isShownPart(const QQuickItem *item)
+inline bool isShownPart(const QQuickItem *item)
 {
     return item->isVisible() && item->width() > 0
         && (item->inherits("QQuickControl") || item->inherits("QQuickText") || item->inherits("QQuickTextEdit")
@@ -128,7 +128,7 @@ bool isShownPart(const QQuickItem *item)
 }
 
 // Each shown part under the item that does not lie within the edges, by name.
-QStringList partsOutside(const QQuickItem *under, qreal left, qreal right)
+inline QStringList partsOutside(const QQuickItem *under, qreal left, qreal right)
 {
     QStringList outside;
     // The items drawn under it: list rows are not its QObject children.
