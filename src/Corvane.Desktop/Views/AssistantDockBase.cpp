@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -88,7 +89,12 @@ void AssistantDockBase::dragBy(qreal step)
 {
     if (isPoppedOut())
         return;
-    setDockWidth(draggedWidth(m_dockWidth, step, window() ? window()->width() : -1));
+    // In a narrow window the dock gives way to the page and shows narrower than
+    // the width it keeps: a step to the right starts from the width on show, or
+    // it would move nothing a user sees. A step to the left widens the width
+    // kept, which shows once the window has the room.
+    const qreal from = step > 0 && width() > 0 ? std::min(m_dockWidth, width()) : m_dockWidth;
+    setDockWidth(draggedWidth(from, step, window() ? window()->width() : -1));
 }
 
 void AssistantDockBase::dragFinished()

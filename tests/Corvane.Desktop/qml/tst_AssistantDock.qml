@@ -33,6 +33,30 @@ Item {
         }
     }
 
+    // The dock as the main window holds it in a narrow window: given way to
+    // the page, narrower than its own width.
+    Component {
+        id: givenWayComponent
+
+        Window {
+            property alias dock: dock
+
+            width: 1000
+            height: 600
+            visible: true
+            color: Theme.backgroundColor
+            Universal.theme: Theme.universalTheme
+
+            AssistantDock {
+                id: dock
+
+                anchors.right: parent.right
+                width: Math.min(implicitWidth, 320)
+                height: parent.height
+            }
+        }
+    }
+
     TestCase {
         name: "AssistantDock"
         when: windowShown
@@ -111,6 +135,20 @@ Item {
             compare(window.dock.dockWidth, 5000)
             drag(window, 1)
             compare(window.dock.dockWidth, 640)
+        }
+
+        // A dock that has given way moves from the width on show, at once.
+        function test_aDockThatGaveWayMovesFromItsShownWidth() {
+            AssistantTestBench.setDockFile("500")
+            const window = createTemporaryObject(givenWayComponent, root)
+            verify(window)
+            window.dock.assistant = AssistantTestBench.assistant(true)
+            waitForRendering(window.contentItem)
+            compare(window.dock.width, 320)
+            drag(window, 10)
+            compare(window.dock.dockWidth, 310)
+            tryCompare(window.dock, "width", 310)
+            compare(AssistantTestBench.dockFile(), "310")
         }
 
         // A click without a move still ends a drag: the width is stored, rounded
