@@ -30,13 +30,12 @@ QCoro::Task<AssistantReply> ScriptedProvider::askAsync(AssistantSettings setting
     co_return answer;
 }
 
-QCoro::Task<QList<AssistantModel>> ScriptedProvider::listModelsAsync(AssistantSettings, QString,
-                                                                     std::stop_token cancel)
+QCoro::Task<QList<AssistantModel>> ScriptedProvider::listModelsAsync(AssistantSettings, QString, std::stop_token)
 {
     ++modelListings;
     const QList<AssistantModel> listed = models;
-    if (listingDelay.count() > 0)
-        co_await Corvane::Core::Async::delayAsync(listingDelay, cancel);
+    if (listingGate)
+        co_await listingGate->pass();
     co_return listed;
 }
 

@@ -9,6 +9,7 @@
 #include <Corvane.Assistant/IAssistantProvider.h>
 #include <Corvane.Core/Async/Cancellation.h>
 #include <Corvane.Core/Identity/ISecretStore.h>
+#include <support/Gate.h>
 
 #include <QHash>
 #include <QTemporaryDir>
@@ -53,9 +54,9 @@ public:
 
     QList<Asked> asked;
     int modelListings = 0;
-    // What a model listing answers, after the delay.
+    // What a model listing answers, once the gate (when set) lets it on.
     QList<AssistantModel> models;
-    std::chrono::milliseconds listingDelay{0};
+    CorvaneTest::Gate *listingGate = nullptr;
 
     void reply(AssistantReply reply, QStringList pieces = {})
     {

@@ -587,13 +587,16 @@ private Q_SLOTS:
     {
         AssistantBench bench;
         auto scripted = bench.provider();
-        scripted->listingDelay = std::chrono::milliseconds(10);
+        CorvaneTest::Gate gate;
+        scripted->listingGate = &gate;
         scripted->models = {model(QStringLiteral("m-1"))};
         auto vm = std::make_unique<AssistantSettingsViewModel>(bench.service);
         vm->setKey(QStringLiteral("sk-typed"));
         vm->listModelsCommand()->execute();
+        QTRY_COMPARE(gate.waiting(), 1);
         QVERIFY(vm->isBusy());
         vm.reset();
+        gate.open();
         CorvaneTest::settle();
         QCOMPARE(scripted->modelListings, 1);
     }
