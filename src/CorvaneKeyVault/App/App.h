@@ -62,6 +62,7 @@ public:
     QQuickWindow *mainWindow() const { return m_window; }
     ViewModels::MainViewModel *mainViewModel() const { return m_main.get(); }
     QQmlEngine &engine() { return m_engine; }
+    QNetworkAccessManager &network() { return m_network; }
 
 Q_SIGNALS:
     // The run is over: the main window was closed (0), or the crash window of a

@@ -26,11 +26,13 @@
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -280,14 +282,20 @@ private Q_SLOTS:
     {
         // What the flow set going ends first (a reload after a recovery, the
         // counting of the vaults): a request cut off by the end of the run would
-        // leave its work suspended for good.
+        // leave its work suspended for good. A request is open from the moment
+        // the application asks for it, while the network's own thread may not
+        // have sent it yet; what an answer sets going next is posted, and then
+        // asks in turn.
         if (m_app && m_app->mainViewModel()) {
             const auto quiet = [this] {
-                return CorvaneTest::settled(*m_app->mainViewModel()) && m_cloud->azure.cloud.inFlight() == 0;
+                const auto replies = m_app->network().findChildren<QNetworkReply *>();
+                return CorvaneTest::settled(*m_app->mainViewModel()) && m_cloud->azure.cloud.inFlight() == 0
+                    && std::none_of(replies.begin(), replies.end(),
+                                    [](const QNetworkReply *reply) { return !reply->isFinished(); });
             };
-            QVERIFY(QTest::qWaitFor(quiet, 20000));
-            CorvaneTest::pump(300);
-            QVERIFY(QTest::qWaitFor(quiet, 20000));
+            QVERIFY(QTest::qWaitFor(quiet, 60000));
+            CorvaneTest::settle();
+            QVERIFY(QTest::qWaitFor(quiet, 60000));
         }
         if (m_app && m_app->mainWindow())
             m_app->mainWindow()->close();
