@@ -55,7 +55,8 @@ private Q_SLOTS:
         bool ran = false;
         spawn(failLater(&ran), QStringLiteral("Loading the vaults"));
         QTRY_VERIFY(ran);
-        CorvaneTest::pump(20);
+        QTRY_VERIFY(!log.entries(QStringLiteral("Task")).isEmpty());
+        CorvaneTest::settle();
         const QStringList entries = log.entries(QStringLiteral("Task"));
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first(),

@@ -299,7 +299,7 @@ private Q_SLOTS:
         std::stop_source stop;
         auto cancelled = start(m_vm->getCredentialAsync(stop.get_token()), m_order, QStringLiteral("cancelled"));
         auto patient = start(m_vm->getCredentialAsync(), m_order, QStringLiteral("patient"));
-        CorvaneTest::pump(20);
+        CorvaneTest::settle();
         stop.request_stop();
         QTRY_VERIFY(cancelled->done);
         QVERIFY(isCanceledError(cancelled->error));

@@ -233,8 +233,8 @@ private Q_SLOTS:
         compare.compareCommand()->execute();
         CorvaneTest::wait(compare.compareAsync());
         compare.setCompareValues(!compare.compareValues());
-        CorvaneTest::pump(20);
-        QCOMPARE(hub.vaultServicesMade, services + 1);
+        QTRY_COMPARE(hub.vaultServicesMade, services + 1);
+        CorvaneTest::settle();
         QCOMPARE(gate.waiting(), 1);
 
         gate.open();

@@ -270,7 +270,7 @@ private Q_SLOTS:
         tab.find.setText(QStringLiteral("nothing"));
         CorvaneTest::wait(tab.find.searchAsync());
         QCOMPARE(tab.find.results()->count(), 0);
-        CorvaneTest::pump(10);
+        CorvaneTest::settle();
         gate.open();
         QTRY_COMPARE(hub.clipboard.texts, QStringList{"v"});
         QCOMPARE(tab.find.status(), QStringLiteral("Copied db from kv-a. Clear the clipboard when you are done."));
