@@ -15,6 +15,7 @@
 #include <support/Accessibility.h>
 #include <support/Contrast.h>
 #include <support/KeyVaultTestHub.h>
+#include <support/PartsOutside.h>
 #include <support/Screenshots.h>
 #include <support/ScrollBars.h>
 #include <support/SignedInMain.h>
@@ -83,29 +84,6 @@ inline QList<QQuickItem *> shownNamed(const QQuickItem *under, const QString &na
         if (item->objectName() == name && item->isVisible())
             named << item;
     return named;
-}
-
-// Each control or text shown under the item that does not lie within the
-// edges (scene coordinates), by name.
-inline QStringList partsOutside(const QQuickItem *under, qreal left, qreal right)
-{
-    QStringList outside;
-    for (QQuickItem *item : drawnUnder(under)) {
-        if (!item->isVisible() || item->width() <= 0
-            || !(item->inherits("QQuickControl") || item->inherits("QQuickText") || item->inherits("QQuickTextEdit")
-                 || item->inherits("QQuickTextInput")))
-            continue;
-        const QRectF rect = sceneRect(item);
-        if (rect.left() < left - 0.5 || rect.right() > right + 0.5)
-            outside << QStringLiteral("%1 %2 (%3 to %4, the edges %5 to %6)")
-                           .arg(QString::fromLatin1(item->metaObject()->className()),
-                                item->objectName().isEmpty() ? item->property("text").toString() : item->objectName())
-                           .arg(rect.left())
-                           .arg(rect.right())
-                           .arg(left)
-                           .arg(right);
-    }
-    return outside;
 }
 
 } // namespace

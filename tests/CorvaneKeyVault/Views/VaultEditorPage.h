@@ -13,6 +13,7 @@
 #include <support/Accessibility.h>
 #include <support/KeyVaultDesktop.h>
 #include <support/KeyVaultTestHub.h>
+#include <support/PartsOutside.h>
 #include <support/Screenshots.h>
 #include <support/Wait.h>
 
@@ -117,42 +118,6 @@ inline QRectF sceneRect(const QQuickItem *item)
 inline int sceneLeft(const QQuickItem *item)
 {
     return qRound(item->mapToScene({0, 0}).x());
-}
-
-// What a user reads or works with on the page: controls and texts.
-inline bool isShownPart(const QQuickItem *item)
-{
-    return item->isVisible() && item->width() > 0
-        && (item->inherits("QQuickControl") || item->inherits("QQuickText") || item->inherits("QQuickTextEdit")
-            || item->inherits("QQuickTextInput"));
-}
-
-// Each shown part under the item that does not lie within the edges, by name.
-inline QStringList partsOutside(const QQuickItem *under, qreal left, qreal right)
-{
-    QStringList outside;
-    // The items drawn under it: list rows are not its QObject children.
-    QList<QQuickItem *> items;
-    for (QList<QQuickItem *> next = under->childItems(); !next.isEmpty();) {
-        QQuickItem *item = next.takeFirst();
-        items << item;
-        next << item->childItems();
-    }
-    for (QQuickItem *item : items) {
-        if (!isShownPart(item))
-            continue;
-        const QRectF rect = sceneRect(item);
-        if (rect.left() < left - 0.5 || rect.right() > right + 0.5)
-            outside << u"%1 %2 (%3 to %4, the edges %5 to %6)"_s.arg(QString::fromLatin1(item->metaObject()->className()),
-                                                                     item->objectName().isEmpty()
-                                                                         ? item->property("text").toString()
-                                                                         : item->objectName())
-                           .arg(rect.left())
-                           .arg(rect.right())
-                           .arg(left)
-                           .arg(right);
-    }
-    return outside;
 }
 
 } // namespace
