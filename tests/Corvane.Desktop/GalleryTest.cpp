@@ -50,10 +50,10 @@ private Q_SLOTS:
             if (!tab && item->inherits("QQuickTabButton") && !item->property("checked").toBool())
                 tab = item;
         QVERIFY(row && tab);
-        QTest::mouseMove(m_window.get(), row->mapToScene(row->boundingRect().center()).toPoint());
+        QVERIFY(CorvaneTest::moveOnto(row));
         QTRY_VERIFY(row->property("lit").toBool());
         CORVANE_VERIFY_EMPTY(CorvaneTest::contrastProblems(m_window.get()));
-        QTest::mouseMove(m_window.get(), tab->mapToScene(tab->boundingRect().center()).toPoint());
+        QVERIFY(CorvaneTest::moveOnto(tab));
         QTRY_VERIFY(tab->property("hovered").toBool());
         CORVANE_VERIFY_EMPTY(CorvaneTest::contrastProblems(m_window.get()));
         QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 1, m_window->height() / 2));

@@ -2,7 +2,7 @@
 // the real Corvane.Desktop module, in the same process set-up as the C++ view tests.
 
 #include <support/Desktop.h>
-#include <support/QmlWarnings.h>
+#include <support/ViewFaults.h>
 
 #include <QtQuickTest>
 
@@ -31,7 +31,7 @@ public Q_SLOTS:
         // the engine tells of each warning before it prints it.
         QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError> &warnings) {
             for (const QQmlError &warning : warnings)
-                CorvaneTest::QmlWarnings::report(warning.toString());
+                CorvaneTest::ViewFaults::report(warning.toString());
         });
     }
 };
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         Setup setup;
         result = quick_test_main_with_setup(argc, argv, "Corvane.Desktop", QUICK_TEST_SOURCE_DIR, &setup);
     }
-    return CorvaneTest::QmlWarnings::finish(result);
+    return CorvaneTest::ViewFaults::finish(result);
 }
 
 #include "QmlTest.moc"

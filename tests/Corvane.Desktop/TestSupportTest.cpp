@@ -10,7 +10,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-// The two helpers every view test leans on must themselves fail where they should.
+// The helpers every view test leans on must themselves fail where they should,
+// and click where they should.
 class TestSupportTest : public QObject
 {
     Q_OBJECT
@@ -76,7 +77,7 @@ private Q_SLOTS:
         // Taken instead of the watch for a moment, so that these warnings fail nothing.
         const QtMessageHandler watch = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
                                                                   const QString &message) {
-            printed.append({message, CorvaneTest::QmlWarnings::isQmlWarning(type, context, message)});
+            printed.append({message, CorvaneTest::ViewFaults::isQmlWarning(type, context, message)});
         });
         std::unique_ptr<QObject> object(CorvaneTest::createFromQml(*m_engine, R"(
             import QtQuick
@@ -113,6 +114,86 @@ private Q_SLOTS:
             QVERIFY2(std::any_of(qml.cbegin(), qml.cend(),
                                  [&](const QString &message) { return message.contains(QLatin1String(expected)); }),
                      qPrintable(expected + QStringLiteral(" not among: ") + qml.join(QLatin1Char('\n'))));
+    }
+
+    // A click Qt Test sends where its window is not is told as a fault, by the
+    // message Qt Test itself prints; a click inside is not.
+    void aClickOutsideItsWindowIsAFault()
+    {
+        std::unique_ptr<QQuickWindow> window(
+            CorvaneTest::createFromQml<QQuickWindow>(*m_engine, "import QtQuick\nWindow { width: 200; height: 100 }"));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(CorvaneTest::layOutPending(window.get()));
+
+        static QList<QPair<QString, bool>> printed;
+        printed.clear();
+        // Taken instead of the watch for a moment, so that this click fails nothing.
+        const QtMessageHandler watch = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
+                                                                  const QString &message) {
+            printed.append({message, CorvaneTest::ViewFaults::isFault(type, context, message)});
+        });
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(50, 50));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(300, 50));
+        qWarning("Mouse event at 300, 50 was handled");
+        qInstallMessageHandler(watch);
+
+        const QList<QPair<QString, bool>> expected{
+            {QStringLiteral("Mouse event at 300, 50 occurs outside target window (200x100)."), true},
+            {QStringLiteral("Mouse event at 300, 50 was handled"), false}};
+        QCOMPARE(printed, expected);
+    }
+
+    // The pointer helpers click where a control is drawn, though what placed it
+    // is still pending when they are called: entries of a menu opened a moment
+    // ago (laid out at the window's next polish), a button in a window that
+    // grows to its new content (its size comes back from the window manager).
+    void clicksLandWhereTheWindowLaysTheControlOut()
+    {
+        std::unique_ptr<QQuickWindow> window(CorvaneTest::createFromQml<QQuickWindow>(*m_engine, R"(
+            import QtQuick
+            import QtQuick.Controls
+            ApplicationWindow {
+                id: window
+                property string chosen
+                property int buttons: 1
+                width: 240
+                height: column.implicitHeight
+                Column {
+                    id: column
+                    Repeater {
+                        model: window.buttons
+                        Button {
+                            required property int index
+                            objectName: "button" + index
+                            text: "Button " + index
+                            onClicked: window.chosen = text
+                        }
+                    }
+                }
+                Menu {
+                    objectName: "menu"
+                    x: 100
+                    MenuItem { text: "Settings..."; onTriggered: window.chosen = text }
+                    MenuItem { text: "Switch tenant"; onTriggered: window.chosen = text }
+                    MenuItem { objectName: "signOut"; text: "Sign out"; onTriggered: window.chosen = text }
+                }
+            })"));
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        window->setProperty("buttons", 6);
+        QVERIFY(CorvaneTest::click(CorvaneTest::namedItem(window.get(), "button5")));
+        QCOMPARE(window->property("chosen").toString(), QStringLiteral("Button 5"));
+        QCOMPARE(window->contentItem()->height(), 6 * CorvaneTest::namedItem(window.get(), "button5")->height());
+
+        QObject *menu = window->findChild<QObject *>(QStringLiteral("menu"));
+        QVERIFY(menu);
+        QMetaObject::invokeMethod(menu, "open");
+        QVERIFY(CorvaneTest::click(CorvaneTest::namedItem(window.get(), "signOut")));
+        QCOMPARE(window->property("chosen").toString(), QStringLiteral("Sign out"));
     }
 
     void aWellFormedWindowPasses()

@@ -3,6 +3,7 @@
 // What every desktop test shares: the Corvane.Desktop QML module, a QML engine that finds it, and a process set up the way screenshots
 // and the accessibility check need it. Use CORVANE_DESKTOP_TEST_MAIN(TestClass).
 
+#include "Pointer.h"
 #include "TestMain.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
@@ -123,8 +124,7 @@ inline bool clickItem(QQuickWindow *window, const char *name)
     QQuickItem *item = namedItem(window, name);
     if (!item)
         return false;
-    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
-    return true;
+    return CorvaneTest::click(item);
 }
 
 } // namespace CorvaneTest
@@ -144,9 +144,9 @@ inline bool clickItem(QQuickWindow *window, const char *name)
         int result = 0;                                                                                                \
         {                                                                                                              \
             TestObject test;                                                                                           \
-            result = CorvaneTest::QmlWarnings::exec(&test, argc, argv);                                                \
+            result = CorvaneTest::ViewFaults::exec(&test, argc, argv);                                                \
         }                                                                                                              \
-        return CorvaneTest::QmlWarnings::finish(result);                                                               \
+        return CorvaneTest::ViewFaults::finish(result);                                                               \
     }
 
 #define CORVANE_DESKTOP_TEST_MAIN(TestObject) CORVANE_DESKTOP_TEST_MAIN_AFTER(TestObject, (void)0)

@@ -7,6 +7,8 @@
 //     QTRY_VERIFY(CorvaneTest::scrollBarShows(bar));
 //     CorvaneTest::dragToEnd(bar);
 
+#include "Pointer.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -48,10 +50,9 @@ inline void dragToEnd(QQuickItem *bar)
         return;
     QQuickWindow *window = bar->window();
     const bool vertical = bar->property("orientation").toInt() == Qt::Vertical;
-    const QPoint from = handle->mapToScene(handle->boundingRect().center()).toPoint();
-    const QPoint to = bar->mapToScene(vertical ? QPointF(bar->width() / 2, bar->height() - 1)
-                                               : QPointF(bar->width() - 1, bar->height() / 2))
-                          .toPoint();
+    const QPoint from = pointOn(handle);
+    const QPoint to = pointOn(bar, vertical ? QPointF(bar->width() / 2, bar->height() - 1)
+                                            : QPointF(bar->width() - 1, bar->height() / 2));
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(window, from + (to - from) * step / 4);

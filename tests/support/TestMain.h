@@ -3,14 +3,14 @@
 // A Qt Test main that gives each test process a home of its own: HOME and the
 // XDG folders point into a fresh temporary folder, removed at exit, so no test
 // reads or writes the real user's files (the secret service is the session's).
-// Any QML warning fails the test (QmlWarnings.h).
+// Any QML warning or click outside its window fails the test (ViewFaults.h).
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "QmlWarnings.h"
+#include "ViewFaults.h"
 #include "Wait.h"
 
 #include <cstdlib>
@@ -46,9 +46,9 @@ int run(int argc, char **argv)
     int result = 0;
     {
         TestObject test;
-        result = QmlWarnings::exec(&test, argc, argv);
+        result = ViewFaults::exec(&test, argc, argv);
     }
-    return QmlWarnings::finish(result);
+    return ViewFaults::finish(result);
 }
 
 } // namespace CorvaneTest

@@ -143,15 +143,11 @@ private:
     {
         QVERIFY(item);
         QTRY_VERIFY(item->isEnabled());
-        // A menu lays its entries out after it opens, at the window's next
-        // polish, which a render brings about at once; then the pointer comes to
-        // rest on the control, as a user's does.
+        // The pointer comes to rest on the control first, as a user's does.
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         CorvaneTest::settle();
-        (void)m_window->grabWindow();
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseMove(m_window.get(), centre);
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+        QVERIFY(CorvaneTest::moveOnto(item));
+        QVERIFY(CorvaneTest::click(item));
     }
 
     void openMenu()

@@ -92,7 +92,8 @@ void click(QQuickWindow *window, const QString &name)
     QQuickItem *item = visibleItem(window, name);
     QVERIFY2(item, qPrintable(name));
     QTRY_VERIFY2(item->isEnabled(), qPrintable(name));
-    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
+    QVERIFY2(item->window() == window, qPrintable(name));
+    QVERIFY(CorvaneTest::click(item));
 }
 
 void type(QQuickWindow *window, const QString &box, const QString &text)

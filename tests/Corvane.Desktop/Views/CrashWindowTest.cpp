@@ -56,8 +56,8 @@ void click(QQuickWindow *window, const QString &buttonName)
 {
     QQuickItem *button = part(window, buttonName);
     QVERIFY2(button, qPrintable(buttonName));
-    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    QVERIFY2(button->window() == window, qPrintable(buttonName));
+    QVERIFY(CorvaneTest::click(button));
 }
 
 QStringList crashFiles()

@@ -39,7 +39,7 @@ private Q_SLOTS:
         QQuickItem *messageText = CorvaneTest::namedItem(window.get(), "MessageText");
         QVERIFY(messageText);
         QTRY_COMPARE(messageText->property("text").toString(), message);
-        QTest::mouseMove(window.get(), messageText->mapToScene(messageText->boundingRect().center()).toPoint());
+        QVERIFY(CorvaneTest::moveOnto(messageText));
 
         auto *toolTip = window->property("toolTip").value<QObject *>();
         QVERIFY(toolTip);

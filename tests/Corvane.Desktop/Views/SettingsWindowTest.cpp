@@ -33,11 +33,6 @@ QQuickItem *part(QQuickWindow *window, const QString &name)
     return window ? window->findChild<QQuickItem *>(name) : nullptr;
 }
 
-QPoint centreOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
 } // namespace
 
 // The settings dialog driven as a user does: clicks, typing, Enter and Escape.
@@ -261,7 +256,7 @@ private:
     {
         QQuickItem *item = part(m_window, name);
         QVERIFY2(item, qPrintable(name));
-        QTest::mouseClick(m_window.data(), Qt::LeftButton, {}, centreOf(item));
+        QVERIFY(CorvaneTest::click(item));
     }
 
     void type(const QString &box, const QString &text)

@@ -455,7 +455,7 @@ private Q_SLOTS:
         QVERIFY(rows);
         QQuickItem *name = CorvaneTest::waitForAccessible(rows, QStringLiteral("Legacy--Key"));
         QVERIFY(name);
-        QTest::mouseClick(window, Qt::RightButton, {}, name->mapToScene(name->boundingRect().center()).toPoint());
+        QVERIFY(CorvaneTest::clickOn(window, name, Qt::RightButton));
         QVERIFY(CorvaneTest::clickNamed(window, QStringLiteral("Delete..."), QAccessible::MenuItem));
         QVERIFY(answerYes(QStringLiteral("Delete Legacy--Key from kv-e2e-prod?")));
         QTRY_VERIFY_WITH_TIMEOUT(m_prod->isDeleted(QStringLiteral("Legacy--Key")), 20000);

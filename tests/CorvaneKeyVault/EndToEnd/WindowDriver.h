@@ -8,6 +8,7 @@
 //     QQuickItem *save = CorvaneTest::waitForAccessible(window, "Save");
 //     CorvaneTest::clickOn(window, save);
 
+#include <support/Pointer.h>
 #include <support/Wait.h>
 
 #include <QAccessible>
@@ -163,15 +164,15 @@ inline QQuickItem *besideInMatching(QQuickItem *cell, const QRegularExpression &
     return nullptr;
 }
 
-// A real left click in the middle of the item; false when there is no item.
-// The window then has a turn of its event loop, as it always has between two
-// clicks of a person: a list's delegate given a click straight after another
-// one's, with nothing run in between, lets it pass.
-inline bool clickOn(QQuickWindow *window, QQuickItem *item)
+// A real click in the middle of the item, where its window has laid it out;
+// false when there is no item or it is not in that window. The window then has
+// a turn of its event loop, as it always has between two clicks of a person: a
+// list's delegate given a click straight after another one's, with nothing run
+// in between, lets it pass.
+inline bool clickOn(QQuickWindow *window, QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
 {
-    if (!window || !item)
+    if (!window || !item || item->window() != window || !CorvaneTest::click(item, button))
         return false;
-    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
     CorvaneTest::settle();
     return true;
 }

@@ -186,7 +186,7 @@ private Q_SLOTS:
         // The value selected with the pointer is the X11 primary selection.
         QQuickItem *value = nullptr;
         QTRY_VERIFY((value = Bench::part(window->contentItem(), "ValueText")) && value->isVisible());
-        QTest::mouseDClick(window, Qt::LeftButton, {}, value->mapToScene({4, value->height() / 2}).toPoint());
+        QVERIFY(CorvaneTest::doubleClick(value, QPointF(4, value->height() / 2)));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("second"));
 
         window->close();

@@ -113,9 +113,8 @@ inline void dragToEnd(QQuickWindow *window, QQuickItem *scrollBar)
 {
     const bool across = scrollBar->property("orientation").toInt() == Qt::Horizontal;
     auto *handle = scrollBar->property("contentItem").value<QQuickItem *>();
-    settle(window);
-    QPoint at = handle->mapToScene(handle->boundingRect().center()).toPoint();
-    const QPoint end = scrollBar->mapToScene({scrollBar->width() - 1, scrollBar->height() - 1}).toPoint();
+    QPoint at = pointOn(handle);
+    const QPoint end = pointOn(scrollBar, QPointF(scrollBar->width() - 1, scrollBar->height() - 1));
     QTest::mousePress(window, Qt::LeftButton, {}, at);
     while (across ? at.x() < end.x() : at.y() < end.y()) {
         (across ? at.rx() : at.ry()) += 10;

@@ -40,11 +40,6 @@ using Corvane::Desktop::Themes::Theme;
 
 namespace {
 
-inline QPoint centreOf(const QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
 // The visible window other than `except` with that title, or null.
 inline QQuickWindow *openWindow(const QString &title, const QWindow *except)
 {

@@ -388,10 +388,6 @@ private Q_SLOTS:
                     return item;
             return nullptr;
         }()));
-        // The menu lays its entries out at the window's next polish, which a
-        // render brings about at once.
-        CorvaneTest::settle();
-        (void)m_window->grabWindow();
         click(accountSettings);
         QTRY_VERIFY(openWindow(QStringLiteral("Settings"), m_window.get()));
         openWindow(QStringLiteral("Settings"), m_window.get())->close();

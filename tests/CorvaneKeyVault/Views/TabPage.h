@@ -12,7 +12,6 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -92,24 +91,17 @@ inline QQuickItem *visibleItem(QQuickWindow *window, const QString &name)
     return found.isEmpty() ? nullptr : found.first();
 }
 
-// Lets the window lay out and draw what changed, so that items stand where the
-// user sees them before the pointer goes there.
+// Lets the window lay out what changed, so that items stand where the user
+// sees them before their places are read.
 inline void settle(QQuickWindow *window)
 {
-    QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
-    window->requestUpdate();
-    drawn.wait(1000);
-}
-
-inline QPoint centreOf(const QQuickItem *item)
-{
-    return item->mapToScene(item->boundingRect().center()).toPoint();
+    QVERIFY(layOutPending(window));
 }
 
 inline void clickOn(QQuickWindow *window, const QQuickItem *item)
 {
-    settle(window);
-    QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item));
+    QVERIFY(item && item->window() == window);
+    QVERIFY(CorvaneTest::click(item));
 }
 
 // Clicks into the named box, selects what it holds and types the text over it.
@@ -146,8 +138,8 @@ inline std::optional<QString> shownToolTip(QQuickWindow *window)
 // tip showed.
 inline std::optional<QString> hoverToolTip(QQuickWindow *window, const QQuickItem *item)
 {
-    settle(window);
-    QTest::mouseMove(window, centreOf(item));
+    if (!item || item->window() != window || !moveOnto(item))
+        return std::nullopt;
     std::optional<QString> shown;
     if (!QTest::qWaitFor([&] { return (shown = shownToolTip(window)).has_value(); }, 3000))
         return std::nullopt;

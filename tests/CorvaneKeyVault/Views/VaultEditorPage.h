@@ -51,11 +51,6 @@ const QByteArray WindowQml = "import QtQuick\n"
 using Editor = QSharedPointer<VaultEditorViewModel>;
 using Row = QSharedPointer<SecretRowViewModel>;
 
-inline QPoint centreOf(const QQuickItem *item)
-{
-    return item->mapToScene(item->boundingRect().center()).toPoint();
-}
-
 // The item of that name under the item (a row's parts are its QObject children).
 inline QQuickItem *part(const QObject *under, const char *name)
 {
@@ -220,8 +215,6 @@ protected:
         QVERIFY(row);
         QQuickItem *item = madePart(row, name);
         QVERIFY2(item && item->isVisible(), name);
-        // A part just made is placed by its layout at the window's next polish.
-        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
         QTRY_VERIFY2(item->isEnabled(), name);
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centreOf(item));
     }

@@ -144,8 +144,7 @@ private Q_SLOTS:
 
         QQuickItem *spot = part(row, target.toLatin1().constData());
         QVERIFY(spot && spot->isVisible());
-        const QPoint point = leftOf == 0 ? centreOf(spot)
-                                         : spot->mapToScene({-qreal(leftOf), spot->height() / 2}).toPoint();
+        const QPoint point = leftOf == 0 ? centreOf(spot) : pointOn(spot, QPointF(-leftOf, spot->height() / 2));
         QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, point);
         gate.open();
         closeMenus(row);

@@ -74,11 +74,6 @@ QQuickWindow *shownWindow(const QString &objectName)
     return nullptr;
 }
 
-QPoint centreOf(const QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
 } // namespace
 
 // Every view of the real main window, on each of its tabs, with and without the

@@ -1,10 +1,15 @@
 #pragma once
 
-// A QML warning (a binding loop, an undefined name, a TypeError, a value that
-// cannot be assigned) is a fault of the view, so it fails the test function in
-// which it is printed, as QTest::failOnWarning would, but for every function
-// and for whatever the QML prints. One printed while no test function runs (as
-// a window is torn down after the last one) fails the whole run.
+// Messages that tell of a fault in a view or in the test that drives it, which
+// fail the test function in which they are printed, as QTest::failOnWarning
+// would, but for every function:
+//  - a QML warning (a binding loop, an undefined name, a TypeError, a value
+//    that cannot be assigned): a fault of the view;
+//  - Qt Test's "occurs outside target window": a click or a pointer move sent
+//    where the window is not, read before the window had laid out or grown to
+//    its content (tests/support/Pointer.h reads positions after that).
+// One printed while no test function runs (as a window is torn down after the
+// last one) fails the whole run.
 
 #include <QLatin1StringView>
 #include <QRegularExpression>
@@ -13,7 +18,7 @@
 #include <atomic>
 #include <cstdio>
 
-namespace CorvaneTest::QmlWarnings {
+namespace CorvaneTest::ViewFaults {
 
 // Whether the message came from QML: the engine's own categories, or a place
 // in a .qml or .js file (the engine names one for every warning it prints).
@@ -33,6 +38,20 @@ inline bool isQmlWarning(QtMsgType type, const QMessageLogContext &context, cons
     return located.match(message).hasMatch();
 }
 
+// Whether the message is Qt Test's own about a mouse event it sent outside the
+// window it was sent to; the window still takes it, at a place nothing is.
+inline bool isStrayPointer(QtMsgType type, const QString &message)
+{
+    static const QRegularExpression stray(
+        QStringLiteral(R"(^Mouse event at -?\d+, -?\d+ occurs outside target window \(\d+x\d+\)\.?$)"));
+    return type == QtWarningMsg && stray.match(message).hasMatch();
+}
+
+inline bool isFault(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    return isQmlWarning(type, context, message) || isStrayPointer(type, message);
+}
+
 namespace Detail {
 inline QtMessageHandler &next()
 {
@@ -47,7 +66,7 @@ inline std::atomic<int> &outsideTests()
 }
 } // namespace Detail
 
-// Marks the QML warning `message`, about to be printed, as a fault. Inside a
+// Marks `message` (a QML warning, a stray click), about to be printed, as a fault. Inside a
 // test function Qt Test itself reports the failure when the message reaches
 // its handler (unless the test expects it through QTest::ignoreMessage).
 inline void report(const QString &message)
@@ -61,7 +80,7 @@ inline void report(const QString &message)
 namespace Detail {
 inline void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (isQmlWarning(type, context, message))
+    if (isFault(type, context, message))
         report(message);
     if (QtMessageHandler handler = next())
         handler(type, context, message);
@@ -84,7 +103,7 @@ inline int finish(int result)
     const int outside = Detail::outsideTests().load();
     if (outside == 0)
         return result;
-    std::fprintf(stderr, "FAIL!  : %d QML warning(s) printed outside any test function\n", outside);
+    std::fprintf(stderr, "FAIL!  : %d QML warning(s) or stray click(s) printed outside any test function\n", outside);
     return result == 0 ? 1 : result;
 }
 
@@ -100,4 +119,4 @@ inline int exec(QObject *test, int argc, char **argv)
     return result;
 }
 
-} // namespace CorvaneTest::QmlWarnings
+} // namespace CorvaneTest::ViewFaults

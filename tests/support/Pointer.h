@@ -1,0 +1,88 @@
+#pragma once
+
+// The pointer as a person moves it: to where a control is drawn, never to where
+// it stood before its window caught up. Qt Quick places items at the window's
+// next polish (a menu just opened has every entry at its top until then), and a
+// window that grows to its content has its new size only once the window manager
+// applied it, so a position read straight after what changed it can lie beside
+// the control or outside the window. Every helper here first lets the window lay
+// out what is pending; tests read positions for the pointer through them only.
+//
+//     CorvaneTest::click(saveButton);
+//     CorvaneTest::click(row, Qt::RightButton);
+//     QTest::mouseMove(window, CorvaneTest::centreOf(tab));
+
+#include <QPointF>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <optional>
+
+namespace CorvaneTest {
+
+// Lets the window lay out what is pending: a render polishes every item that
+// asked for it (which may ask for more, or for a new window size), and the
+// window manager's answer to a new size is waited for, since the content keeps
+// the old one until then. False when the window never settled (10 s).
+inline bool layOutPending(QQuickWindow *window)
+{
+    if (!window)
+        return false;
+    return QTest::qWaitFor(
+        [window] {
+            if (QQuickTest::qIsPolishScheduled(window))
+                (void)window->grabWindow();
+            return !QQuickTest::qIsPolishScheduled(window)
+                && window->contentItem()->size() == QSizeF(window->size());
+        },
+        10000);
+}
+
+// The place in the item (its centre when none is given) in its window's
+// coordinates, read once the window has laid out what is pending. A window that
+// never settles fails the test, as nothing clicked there could be trusted.
+inline QPoint pointOn(const QQuickItem *item, std::optional<QPointF> place = std::nullopt)
+{
+    if (!item || !item->window())
+        return {};
+    if (!layOutPending(item->window()))
+        QTest::qFail("The window did not finish laying out within 10 s", __FILE__, __LINE__);
+    return item->mapToScene(place.value_or(item->boundingRect().center())).toPoint();
+}
+
+inline QPoint centreOf(const QQuickItem *item)
+{
+    return pointOn(item);
+}
+
+// A real click in the middle of the item (or at `place` in it); false when
+// there is no item or it is in no window.
+inline bool click(const QQuickItem *item, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = {}, std::optional<QPointF> place = std::nullopt)
+{
+    if (!item || !item->window())
+        return false;
+    QTest::mouseClick(item->window(), button, modifiers, pointOn(item, place));
+    return true;
+}
+
+inline bool doubleClick(const QQuickItem *item, std::optional<QPointF> place = std::nullopt)
+{
+    if (!item || !item->window())
+        return false;
+    QTest::mouseDClick(item->window(), Qt::LeftButton, {}, pointOn(item, place));
+    return true;
+}
+
+// Takes the pointer onto the item (a hover, a tool tip), without a click.
+inline bool moveOnto(const QQuickItem *item, std::optional<QPointF> place = std::nullopt)
+{
+    if (!item || !item->window())
+        return false;
+    QTest::mouseMove(item->window(), pointOn(item, place));
+    return true;
+}
+
+} // namespace CorvaneTest
