@@ -2,6 +2,8 @@
 #include <support/Desktop.h>
 #include <support/Screenshots.h>
 
+#include <Corvane.Desktop/Views/OwnedWindow.h>
+
 #include <QImage>
 #include <QList>
 #include <QStringList>
@@ -148,7 +150,9 @@ private Q_SLOTS:
     // The pointer helpers click where a control is drawn, though what placed it
     // is still pending when they are called: entries of a menu opened a moment
     // ago (laid out at the window's next polish), a button in a window that
-    // grows to its new content (its size comes back from the window manager).
+    // grows to its new content as the application's dialogs do (its limits
+    // follow the content, the window is resized to them a turn later, and its
+    // size comes back from the window manager).
     void clicksLandWhereTheWindowLaysTheControlOut()
     {
         std::unique_ptr<QQuickWindow> window(CorvaneTest::createFromQml<QQuickWindow>(*m_engine, R"(
@@ -157,11 +161,13 @@ private Q_SLOTS:
             ApplicationWindow {
                 id: window
                 property string chosen
-                property int buttons: 1
+                property int buttons: 4
                 width: 240
-                height: column.implicitHeight
+                minimumHeight: column.implicitHeight
+                maximumHeight: minimumHeight
                 Column {
                     id: column
+                    objectName: "column"
                     Repeater {
                         model: window.buttons
                         Button {
@@ -172,28 +178,47 @@ private Q_SLOTS:
                         }
                     }
                 }
+                property var entries: []
                 Menu {
+                    id: menu
                     objectName: "menu"
                     x: 100
-                    MenuItem { text: "Settings..."; onTriggered: window.chosen = text }
-                    MenuItem { text: "Switch tenant"; onTriggered: window.chosen = text }
-                    MenuItem { objectName: "signOut"; text: "Sign out"; onTriggered: window.chosen = text }
+                    Instantiator {
+                        model: window.entries
+                        MenuItem {
+                            required property string modelData
+                            objectName: modelData
+                            text: modelData
+                            onTriggered: window.chosen = text
+                        }
+                        onObjectAdded: (index, entry) => menu.insertItem(index, entry)
+                    }
                 }
             })"));
         QVERIFY(window);
+        Corvane::Desktop::Views::OwnedWindow::keepWithinLimits(window.get());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-
-        window->setProperty("buttons", 6);
-        QVERIFY(CorvaneTest::click(CorvaneTest::namedItem(window.get(), "button5")));
-        QCOMPARE(window->property("chosen").toString(), QStringLiteral("Button 5"));
-        QCOMPARE(window->contentItem()->height(), 6 * CorvaneTest::namedItem(window.get(), "button5")->height());
+        QVERIFY(CorvaneTest::layOutPending(window.get()));
 
         QObject *menu = window->findChild<QObject *>(QStringLiteral("menu"));
         QVERIFY(menu);
+        // Its entries come with it as it opens, as the account menu's do.
+        window->setProperty("entries", QStringList{QStringLiteral("Settings..."), QStringLiteral("Switch tenant"), QStringLiteral("Sign out")});
         QMetaObject::invokeMethod(menu, "open");
-        QVERIFY(CorvaneTest::click(CorvaneTest::namedItem(window.get(), "signOut")));
+        QVERIFY(CorvaneTest::click(CorvaneTest::namedItem(window.get(), "Sign out")));
         QCOMPARE(window->property("chosen").toString(), QStringLiteral("Sign out"));
+
+        window->setProperty("buttons", 8);
+        // Made by the repeater at once, and known to the column as its items
+        // only; until the column lays them out, the new ones stand at its top.
+        const QList<QQuickItem *> buttons = CorvaneTest::namedItem(window.get(), "column")->childItems();
+        QCOMPARE(buttons.size(), 9); // and the repeater
+        QQuickItem *seventh = buttons.at(6);
+        QCOMPARE(seventh->objectName(), QStringLiteral("button6"));
+        QVERIFY(CorvaneTest::click(seventh));
+        QCOMPARE(window->property("chosen").toString(), QStringLiteral("Button 6"));
+        QCOMPARE(window->height(), 8 * seventh->height());
     }
 
     void aWellFormedWindowPasses()

@@ -23,9 +23,11 @@
 namespace CorvaneTest {
 
 // Lets the window lay out what is pending: a render polishes every item that
-// asked for it (which may ask for more, or for a new window size), and the
-// window manager's answer to a new size is waited for, since the content keeps
-// the old one until then. False when the window never settled (10 s).
+// asked for it (which may ask for more, or for new size limits), a window whose
+// size lies outside its limits is waited for until it is brought within them
+// (a dialog's limits follow its content, and it is resized to them a turn
+// later), and so is the window manager's answer to a new size, since the content
+// keeps the old one until then. False when the window never settled (10 s).
 inline bool layOutPending(QQuickWindow *window)
 {
     if (!window)
@@ -34,8 +36,10 @@ inline bool layOutPending(QQuickWindow *window)
         [window] {
             if (QQuickTest::qIsPolishScheduled(window))
                 (void)window->grabWindow();
+            const QSize size = window->size();
             return !QQuickTest::qIsPolishScheduled(window)
-                && window->contentItem()->size() == QSizeF(window->size());
+                && size == size.expandedTo(window->minimumSize()).boundedTo(window->maximumSize())
+                && window->contentItem()->size() == QSizeF(size);
         },
         10000);
 }
