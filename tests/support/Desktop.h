@@ -9,6 +9,7 @@
 #include <Corvane.Desktop/Themes/Theme.h>
 #include <Corvane.Desktop/Views/PlainToolTips.h>
 
+#include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -17,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -38,12 +40,19 @@ inline void prepareDesktopProcess()
 }
 
 // After it: a named UI font, so screenshots do not change with whatever other
-// fonts happen to be installed.
+// fonts happen to be installed; and the display's own pointer in the screen's
+// far corner, where no test puts a window. Left where the display starts it,
+// in the middle of the screen, it lies over the windows the tests show, and
+// what the display tells of it (entering a window as it is mapped) comes in
+// between a test's own pointer moves and takes the hover away from where the
+// test put it.
 inline void prepareDesktopApplication()
 {
     QFont font(QStringLiteral("Inter"));
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        QCursor::setPos(screen, screen->geometry().bottomRight());
 }
 
 // A QML engine set up as the application sets up its own: it finds the
