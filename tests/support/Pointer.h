@@ -80,6 +80,28 @@ inline bool doubleClick(const QQuickItem *item, std::optional<QPointF> place = s
     return true;
 }
 
+// Presses on the item (at its centre, or at `place` in it), moves the pointer
+// in even steps to `to` (in the window's coordinates) and lets go there. Each
+// step comes once the window has laid out what the step before changed, as a
+// person's pointer moves at most once a frame: a list dragged by its scroll bar
+// makes its rows, and so changes its length, as it lays out, and without that
+// how far it scrolled followed how busy the machine was.
+inline bool drag(const QQuickItem *item, QPoint to, int steps = 4, std::optional<QPointF> place = std::nullopt)
+{
+    QQuickWindow *window = item ? item->window() : nullptr;
+    if (!window || steps < 1)
+        return false;
+    const QPoint from = pointOn(item, place);
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= steps; ++step) {
+        (void)layOutPending(window);
+        QTest::mouseMove(window, from + (to - from) * step / steps);
+    }
+    (void)layOutPending(window);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    return true;
+}
+
 // Takes the pointer onto the item (a hover, a tool tip), without a click.
 inline bool moveOnto(const QQuickItem *item, std::optional<QPointF> place = std::nullopt)
 {

@@ -46,17 +46,11 @@ inline bool scrollBarShows(QQuickItem *bar)
 inline void dragToEnd(QQuickItem *bar)
 {
     QQuickItem *handle = handleOf(bar);
-    if (!handle || !bar->window())
+    if (!handle)
         return;
-    QQuickWindow *window = bar->window();
     const bool vertical = bar->property("orientation").toInt() == Qt::Vertical;
-    const QPoint from = pointOn(handle);
-    const QPoint to = pointOn(bar, vertical ? QPointF(bar->width() / 2, bar->height() - 1)
-                                            : QPointF(bar->width() - 1, bar->height() / 2));
-    QTest::mousePress(window, Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 4; ++step)
-        QTest::mouseMove(window, from + (to - from) * step / 4);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    drag(handle, pointOn(bar, vertical ? QPointF(bar->width() / 2, bar->height() - 1)
+                                       : QPointF(bar->width() - 1, bar->height() / 2)));
 }
 
 } // namespace CorvaneTest

@@ -111,17 +111,15 @@ inline QString outsideThePage(const MainTabPage &page, const QQuickItem *item, b
 // Drags the scroll bar's handle to the bar's far end (its right end, or its foot).
 inline void dragToEnd(QQuickWindow *window, QQuickItem *scrollBar)
 {
+    QVERIFY(scrollBar && scrollBar->window() == window);
     const bool across = scrollBar->property("orientation").toInt() == Qt::Horizontal;
     auto *handle = scrollBar->property("contentItem").value<QQuickItem *>();
-    QPoint at = pointOn(handle);
-    const QPoint end = pointOn(scrollBar, QPointF(scrollBar->width() - 1, scrollBar->height() - 1));
-    QTest::mousePress(window, Qt::LeftButton, {}, at);
-    while (across ? at.x() < end.x() : at.y() < end.y()) {
-        (across ? at.rx() : at.ry()) += 10;
-        at = {std::min(at.x(), end.x()), std::min(at.y(), end.y())};
-        QTest::mouseMove(window, at);
-    }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    const QPoint from = pointOn(handle);
+    QPoint end = pointOn(scrollBar, QPointF(scrollBar->width() - 1, scrollBar->height() - 1));
+    // Along the bar only, 10 at a time.
+    (across ? end.ry() : end.rx()) = across ? from.y() : from.x();
+    const int distance = across ? end.x() - from.x() : end.y() - from.y();
+    QVERIFY(drag(handle, end, std::max(1, (distance + 9) / 10)));
     settle(window);
 }
 

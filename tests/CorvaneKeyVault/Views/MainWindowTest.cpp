@@ -69,13 +69,7 @@ private Q_SLOTS:
         QQuickItem *tabs = part("Tabs");
         const qreal dockBefore = dock->width();
         const qreal tabsBefore = tabs->width();
-        QPoint at = centreOf(part("Handle"));
-        QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, at);
-        for (int step = 0; step < 10; ++step) {
-            at.rx() -= 10;
-            QTest::mouseMove(m_window.get(), at);
-        }
-        QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(drag(part("Handle"), centreOf(part("Handle")) - QPoint(100, 0), 10));
         QTRY_COMPARE(dock->width(), dockBefore + 100);
         QCOMPARE(tabs->width(), tabsBefore - 100);
         click(part("AssistantToggle"));

@@ -295,13 +295,8 @@ private Q_SLOTS:
             // takes all a drag gives it, and gives way to the page as it needs.
             QQuickItem *handle = namedItem(m_window.get(), "Handle");
             QVERIFY(handle);
-            QPoint at = centreOf(handle);
-            QTest::mousePress(m_window.get(), Qt::LeftButton, {}, at);
-            while (at.x() > 10) {
-                at.rx() -= 40;
-                QTest::mouseMove(m_window.get(), at);
-            }
-            QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, at);
+            const QPoint at = centreOf(handle);
+            QVERIFY(drag(handle, QPoint(std::min(at.x(), 10), at.y()), std::max(1, (at.x() - 10 + 39) / 40)));
             layOut(m_window.get());
             QCOMPARE(namedItem(m_window.get(), "AssistantDock")->property("dockWidth").toReal(),
                      size.width() - 360.0);
