@@ -102,6 +102,32 @@ private Q_SLOTS:
                                  delegate: Button { objectName: "wide"; text: "Wide"; width: 260; height: 40 }
                              })")
             << QStringList{"button \"Wide\" [rows/wide] at (0, 0) 260 x 40: cut by rows at (0, 0) 200 x 100"};
+        QTest::newRow("a scroll bar cut by the item that clips it")
+            << QByteArray(R"(Item {
+                                 objectName: "page"
+                                 clip: true
+                                 width: 200; height: 200
+                                 ScrollBar { objectName: "pageBar"; policy: ScrollBar.AlwaysOn; size: 0.5
+                                             x: parent.width - 6; height: parent.height }
+                             })")
+            << QStringList{"scroll bar [page/pageBar] at (194, 0) 12 x 200: cut by page at (0, 0) 200 x 200"};
+        QTest::newRow("a list's scroll bar cut in its breadth by a page that scrolls")
+            << QByteArray(R"(Flickable {
+                                 objectName: "page"
+                                 anchors.fill: parent
+                                 clip: true
+                                 contentWidth: 302
+                                 ListView {
+                                     objectName: "rows"
+                                     Accessible.name: "Secrets"
+                                     width: 302; height: 150
+                                     clip: true
+                                     model: 20
+                                     delegate: Label { required property int index; text: "secret " + index; height: 30 }
+                                     ScrollBar.vertical: ScrollBar { objectName: "listBar"; policy: ScrollBar.AlwaysOn }
+                                 }
+                             })")
+            << QStringList{"scroll bar [page/rows/listBar] at (290, 0) 12 x 150: cut by page at (0, 0) 300 x 200"};
         QTest::newRow("a button laid out at no width")
             << QByteArray(R"(RowLayout {
                                  x: 10; y: 10
@@ -209,6 +235,54 @@ private Q_SLOTS:
         QVERIFY(tabs);
         QVERIFY(tabs->property("contentItem").value<QQuickItem *>()->property("contentX").toReal() > 0);
         CORVANE_VERIFY_EMPTY(CorvaneTest::layoutProblems(window.get()));
+    }
+
+    // A list in a page that scrolls too: the two bars each need their own
+    // room, or the list's runs under the page's. A bar its policy hides draws
+    // nothing and covers nothing.
+    void scrollBarsOnShowEachHaveTheirOwnRoom_data()
+    {
+        QTest::addColumn<int>("listWidth");
+        QTest::addColumn<QByteArray>("listPolicy");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("the list's bar under the page's")
+            << 300 << QByteArray("ScrollBar.AlwaysOn")
+            << QStringLiteral("scroll bar [page/rows/listBar] at (288, 0) 12 x 150 overlaps "
+                              "scroll bar [page/pageBar] at (288, 0) 12 x 200");
+        QTest::newRow("the list's bar beside the page's") << 288 << QByteArray("ScrollBar.AlwaysOn") << QString();
+        QTest::newRow("the list's bar hidden by its policy") << 300 << QByteArray("ScrollBar.AlwaysOff") << QString();
+    }
+
+    void scrollBarsOnShowEachHaveTheirOwnRoom()
+    {
+        QFETCH(int, listWidth);
+        QFETCH(QByteArray, listPolicy);
+        QFETCH(QString, problem);
+        auto window = show(QByteArray(R"(
+            Flickable {
+                objectName: "page"
+                anchors.fill: parent
+                clip: true
+                contentHeight: 400
+                flickableDirection: Flickable.VerticalFlick
+                ScrollBar.vertical: ScrollBar { objectName: "pageBar"; policy: ScrollBar.AlwaysOn }
+                ListView {
+                    objectName: "rows"
+                    Accessible.name: "Secrets"
+                    width: %1; height: 150
+                    clip: true
+                    model: 20
+                    delegate: Label { required property int index; text: "secret " + index; height: 30 }
+                    ScrollBar.vertical: ScrollBar { objectName: "listBar"; policy: %2 }
+                }
+            })")
+                                   .replace("%1", QByteArray::number(listWidth))
+                                   .replace("%2", listPolicy));
+        QVERIFY(window);
+        auto *bar = window->findChild<QQuickItem *>(QStringLiteral("listBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->height(), 150);
+        QCOMPARE(CorvaneTest::layoutProblems(window.get()), problem);
     }
 
     // A list of vaults to tick cuts a long name, shown whole in its tool tip.

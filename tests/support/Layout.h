@@ -27,6 +27,13 @@
 //    narrower than its content, or shows its caption cut: elided, or painted
 //    past the button's edges. A button in a list's row (a vault to tick) may
 //    elide the name it shows: the name shows whole in its tool tip.
+// Every scroll bar on show (visible, of some size, and drawn: always on, or as
+// needed while active) is held to the first rule too, but for its breadth: a
+// bar cut across its breadth is reported even where a page around it scrolls
+// that way (scrolled away whole, it is not), as it reads as broken. It is also
+// reported where it overlaps another scroll bar on show: two bars side by side
+// each need their own room, or the one drawn over the other cannot be reached.
+// What lies under a bar is not looked at.
 // In a window at least `wideWindow` wide it also reports every page that
 // scrolls sideways (a flickable whose content is wider than its view and that
 // may move that way): a window that wide shows each page whole across.
@@ -227,6 +234,18 @@ inline bool scrolls(const QQuickItem *item, Qt::Orientation orientation)
     return (ways == 0 || (ways & 0x2)) && real(item, "contentHeight") > item->height() + slack;
 }
 
+// True when the item is a scroll bar the user sees. A bar that its policy hides
+// (ScrollBar.AlwaysOff), or that shows only while active (AsNeeded) and is not,
+// draws nothing, though it keeps its place and size.
+inline bool isShownScrollBar(const QQuickItem *item)
+{
+    if (!item->inherits("QQuickScrollBar") || !item->isVisible() || item->width() <= slack || item->height() <= slack)
+        return false;
+    // ScrollBar.AsNeeded 0, AlwaysOff 1, AlwaysOn 2.
+    const int policy = item->property("policy").toInt();
+    return policy == 2 || (policy == 0 && item->property("active").toBool());
+}
+
 struct Checked
 {
     const QQuickItem *item;
@@ -238,7 +257,11 @@ struct Checked
 // Why the item (at `rect` in the window) is cut, or nothing; `shown` becomes
 // what of it is on screen, empty when it is cut away whole. An item a list has
 // scrolled wholly out of view is not cut: nothing, and nothing shown.
-inline QString cutting(const QQuickItem *item, const QQuickWindow *window, QRectF rect, QRectF &shown)
+// What lies past a scrolling list's view along the ways in `scrolledAway` is
+// scrolled out of view; along the other ways the item is on show whole or
+// scrolled away whole, and what is in between is cut.
+inline QString cutting(const QQuickItem *item, const QQuickWindow *window, QRectF rect, QRectF &shown,
+                       Qt::Orientations scrolledAway = Qt::Horizontal | Qt::Vertical)
 {
     shown = {};
     QString why;
@@ -247,12 +270,20 @@ inline QString cutting(const QQuickItem *item, const QQuickWindow *window, QRect
         // What lies past a scrolling list's view along its way is only scrolled
         // out of view, whether the list or an item around it clips it.
         if (scrolls(at, Qt::Horizontal)) {
-            rect.setLeft(std::max(rect.left(), area.left()));
-            rect.setRight(std::min(rect.right(), area.right()));
+            if (rect.left() >= area.right() - slack || rect.right() <= area.left() + slack)
+                return {};
+            if (scrolledAway & Qt::Horizontal) {
+                rect.setLeft(std::max(rect.left(), area.left()));
+                rect.setRight(std::min(rect.right(), area.right()));
+            }
         }
         if (scrolls(at, Qt::Vertical)) {
-            rect.setTop(std::max(rect.top(), area.top()));
-            rect.setBottom(std::min(rect.bottom(), area.bottom()));
+            if (rect.top() >= area.bottom() - slack || rect.bottom() <= area.top() + slack)
+                return {};
+            if (scrolledAway & Qt::Vertical) {
+                rect.setTop(std::max(rect.top(), area.top()));
+                rect.setBottom(std::min(rect.bottom(), area.bottom()));
+            }
         }
         if (rect.width() <= slack || rect.height() <= slack)
             return {};
@@ -353,10 +384,24 @@ inline void collectSideways(const QQuickItem *item, QStringList &problems)
 }
 
 inline void collect(const QQuickItem *item, const QQuickWindow *window, QList<Checked> &checked,
-                    QList<const QQuickItem *> &captions, QStringList &problems)
+                    QList<Checked> &bars, QList<const QQuickItem *> &captions, QStringList &problems)
 {
     if (!item->isVisible())
         return;
+    if (isShownScrollBar(item)) {
+        const QString description = describe(item, QStringLiteral("scroll bar"));
+        // A bar in a page that scrolls may run past the page's view along its
+        // length, as any part of the page does; cut in its breadth, it reads as
+        // broken wherever the page stands.
+        const auto along = Qt::Orientation(item->property("orientation").toInt());
+        QRectF shown;
+        if (const QString why = cutting(item, window, sceneRect(item), shown, along); !why.isEmpty())
+            problems << QStringLiteral("%1 at %2: %3").arg(description, geometry(sceneRect(item)), why);
+        if (!shown.isEmpty())
+            bars.append({item, description, shown, popupOf(item)});
+        // Its track and handle are its own.
+        return;
+    }
     QString kind = detail::interactiveKind(item);
     const bool control = !kind.isEmpty() && !detail::isPartOfControl(item);
     const bool text = kind.isEmpty() && isText(item);
@@ -384,7 +429,24 @@ inline void collect(const QQuickItem *item, const QQuickWindow *window, QList<Ch
             return;
     }
     for (const QQuickItem *child : item->childItems())
-        collect(child, window, checked, captions, problems);
+        collect(child, window, checked, bars, captions, problems);
+}
+
+// One line for each two of the items that overlap, but for an item and what
+// lies inside it, and an open popup and what lies under it.
+inline void collectOverlaps(const QList<Checked> &checked, QStringList &problems)
+{
+    for (qsizetype i = 0; i < checked.size(); ++i)
+        for (qsizetype j = i + 1; j < checked.size(); ++j) {
+            const Checked &a = checked.at(i);
+            const Checked &b = checked.at(j);
+            if (a.popup != b.popup || isAncestor(a.item, b.item) || isAncestor(b.item, a.item))
+                continue;
+            const QRectF both = a.shown.intersected(b.shown);
+            if (both.width() > slack && both.height() > slack)
+                problems << QStringLiteral("%1 at %2 overlaps %3 at %4")
+                                .arg(a.description, geometry(a.shown), b.description, geometry(b.shown));
+        }
 }
 
 // The first list view in the item's tree, the item included (shown or not: a
@@ -514,21 +576,13 @@ inline QString layoutProblems(QQuickWindow *window)
     if (!window)
         return QStringLiteral("no window to check");
     QList<layout::Checked> checked;
+    QList<layout::Checked> bars;
     QList<const QQuickItem *> captions;
     QStringList problems;
     // The window's root item: the content and the popups' overlay.
-    layout::collect(window->contentItem(), window, checked, captions, problems);
-    for (qsizetype i = 0; i < checked.size(); ++i)
-        for (qsizetype j = i + 1; j < checked.size(); ++j) {
-            const layout::Checked &a = checked.at(i);
-            const layout::Checked &b = checked.at(j);
-            if (a.popup != b.popup || layout::isAncestor(a.item, b.item) || layout::isAncestor(b.item, a.item))
-                continue;
-            const QRectF both = a.shown.intersected(b.shown);
-            if (both.width() > layout::slack && both.height() > layout::slack)
-                problems << QStringLiteral("%1 at %2 overlaps %3 at %4")
-                                .arg(a.description, layout::geometry(a.shown), b.description, layout::geometry(b.shown));
-        }
+    layout::collect(window->contentItem(), window, checked, bars, captions, problems);
+    layout::collectOverlaps(checked, problems);
+    layout::collectOverlaps(bars, problems);
     for (const QQuickItem *caption : captions)
         if (const QString problem = layout::columnProblem(caption); !problem.isEmpty())
             problems << problem;

@@ -24,9 +24,11 @@ Item {
     id: root
 
     required property CompareViewModel vm
-    // The least width of the page beside the tick column: narrower (beside the
-    // assistant in the smallest window), the page scrolls sideways.
-    readonly property real leastSideWidth: 500
+    // The least width of the page beside the tick column: what the smallest
+    // window leaves beside the tick column at its least (720, less 4 and 12 of
+    // margins on each side, less 190), so that only beside the assistant the
+    // page scrolls sideways.
+    readonly property real leastSideWidth: 498
     readonly property real tickWidth: Math.max(190, Math.min(260, root.width - 24 - root.leastSideWidth))
     readonly property real leastWidth: 24 + 190 + root.leastSideWidth
     // The error line stands with the action that set it: a failed copy where

@@ -8,7 +8,10 @@ import QtQuick.Layouts
 // scrolls; in one too narrow for `minimumContentWidth` (beside the assistant in
 // the smallest window) it keeps that width and scrolls sideways. Each scroll bar
 // shows all the while it is needed, in the page's margin (12 wide) on the right
-// or at the foot, where it covers nothing.
+// or at the foot, where it covers nothing: a list in the column keeps its own
+// bar at the column's right edge, beside the page's. Scrolled sideways, the
+// column shows that bar whole only at the end of its way; so a page's
+// `minimumContentWidth` fits the smallest window with the assistant closed.
 Item {
     id: root
 

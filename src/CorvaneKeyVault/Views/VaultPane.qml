@@ -44,10 +44,16 @@ Item {
         interactive: false
         clip: true
 
+        // Placed by the pane rather than by the flickable, which would give each
+        // the flickable's whole length: where both show, each stops short of
+        // the corner where the other runs.
         ScrollBar.horizontal: ScrollBar {
             id: sideways
 
             objectName: "VaultPaneScrollBar"
+            parent: root
+            y: root.height - height
+            width: root.width - (root.scrollsDown ? downwards.implicitWidth : 0)
             policy: root.scrollsSideways ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
@@ -55,6 +61,9 @@ Item {
             id: downwards
 
             objectName: "VaultPaneDownwardsBar"
+            parent: root
+            x: root.width - width
+            height: root.height - (root.scrollsSideways ? sideways.implicitHeight : 0)
             policy: root.scrollsDown ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 

@@ -192,6 +192,11 @@ private Q_SLOTS:
                 team.setSecret(u"ConnectionStrings--PaymentsDatabase--ReadOnlyReplica"_s, u"Server=team"_s);
             if (i % 3)
                 team.setSecret(u"FeatureFlags--Beta"_s, u"on"_s);
+            // More names than Compare shows rows in the smallest window, each
+            // missing from some vaults, so that its list scrolls there.
+            for (int queue = 1; queue <= 8; ++queue)
+                if ((i + queue) % 3)
+                    team.setSecret(u"Queues--Orders%1--ConnectionString"_s.arg(queue), u"Endpoint=sb://team"_s);
         }
         m_web->apps.add(u"rg-web"_s, u"app-contoso-payments-frontend"_s, u"staging"_s);
         m_web->apps.add(u"rg-web"_s, u"app-contoso-payments-frontend"_s);
@@ -313,6 +318,14 @@ private Q_SLOTS:
             m_main->setSelectedTab(tab);
         QTRY_COMPARE(m_main->selectedTab(), tab);
         settle(*m_main);
+
+        // In the smallest window Compare's rows scroll in a page that scrolls
+        // too: two scroll bars that need a place each.
+        if (TabNames.at(tab) == u"Compare"_s && size == Sizes.first() && !assistant) {
+            auto *rows = namedItem(m_window.get(), "compareRows")->property("view").value<QQuickItem *>();
+            QVERIFY(rows->property("contentHeight").toReal() > rows->height());
+            QVERIFY(namedItem(m_window.get(), "pageScroller")->isVisible());
+        }
 
         const bool pictured = size != Sizes.last();
         const QString name = u"layout-%1-%2%3"_s.arg(TabNames.at(tab).toLower().replace(u' ', u'-'), sizeName(size),
