@@ -115,11 +115,10 @@ inline void dragToEnd(QQuickWindow *window, QQuickItem *scrollBar)
     const bool across = scrollBar->property("orientation").toInt() == Qt::Horizontal;
     auto *handle = scrollBar->property("contentItem").value<QQuickItem *>();
     const QPoint from = pointOn(handle);
-    QPoint end = pointOn(scrollBar, QPointF(scrollBar->width() - 1, scrollBar->height() - 1));
-    // Along the bar only, 10 at a time.
-    (across ? end.ry() : end.rx()) = across ? from.y() : from.x();
-    const int distance = across ? end.x() - from.x() : end.y() - from.y();
-    QVERIFY(drag(handle, end, std::max(1, (distance + 9) / 10)));
+    const QPoint corner = pointOn(scrollBar, QPointF(scrollBar->width() - 1, scrollBar->height() - 1));
+    // Along the bar only, about 10 at a time.
+    const QPoint end = across ? QPoint(corner.x(), from.y()) : QPoint(from.x(), corner.y());
+    QVERIFY(drag(handle, end, std::max(1, ((end - from).manhattanLength() + 9) / 10)));
     settle(window);
 }
 
