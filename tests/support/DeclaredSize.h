@@ -8,6 +8,7 @@
 //
 //     CORVANE_VERIFY_EMPTY(CorvaneTest::cutAtDeclaredSize(window));
 
+#include "Pointer.h" // layOutPending
 #include "X11Windows.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
@@ -104,10 +105,12 @@ inline void collectCut(QQuickItem *item, const QRectF &bounds, bool across, QStr
 }
 
 // Lets the window's bindings, size and layout settle: a render polishes every
-// item that asked for it, and a new size may follow from the new layout.
+// item that asked for it, and a new size may follow from the new layout
+// (tests/support/Pointer.h waits for the window manager to give it).
 inline void settle(QQuickWindow *window)
 {
     for (int i = 0; i < 3; ++i) {
+        (void)layOutPending(window);
         QCoreApplication::processEvents();
         (void)window->grabWindow();
     }

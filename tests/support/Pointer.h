@@ -27,12 +27,13 @@ namespace CorvaneTest {
 // size lies outside its limits is waited for until it is brought within them
 // (a dialog's limits follow its content, and it is resized to them a turn
 // later), and so is the window manager's answer to a new size, since the content
-// keeps the old one until then. False when the window never settled (10 s).
+// keeps the old one until then. A window that never settles (10 s) fails the
+// test, as nothing read from it then could be trusted.
 inline bool layOutPending(QQuickWindow *window)
 {
     if (!window)
         return false;
-    return QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [window] {
             if (QQuickTest::qIsPolishScheduled(window))
                 (void)window->grabWindow();
@@ -42,17 +43,18 @@ inline bool layOutPending(QQuickWindow *window)
                 && window->contentItem()->size() == QSizeF(size);
         },
         10000);
+    if (!settled)
+        QTest::qFail("The window did not finish laying out within 10 s", __FILE__, __LINE__);
+    return settled;
 }
 
 // The place in the item (its centre when none is given) in its window's
-// coordinates, read once the window has laid out what is pending. A window that
-// never settles fails the test, as nothing clicked there could be trusted.
+// coordinates, read once the window has laid out what is pending.
 inline QPoint pointOn(const QQuickItem *item, std::optional<QPointF> place = std::nullopt)
 {
     if (!item || !item->window())
         return {};
-    if (!layOutPending(item->window()))
-        QTest::qFail("The window did not finish laying out within 10 s", __FILE__, __LINE__);
+    (void)layOutPending(item->window());
     return item->mapToScene(place.value_or(item->boundingRect().center())).toPoint();
 }
 

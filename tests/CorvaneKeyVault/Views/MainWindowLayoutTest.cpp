@@ -95,8 +95,7 @@ private Q_SLOTS:
             m_hub->addVault(QStringLiteral("kv-team-%1").arg(number, 2, 10, QLatin1Char('0')));
         signIn();
         openVault(QStringLiteral("kv-contoso-dev"));
-        m_window->resize(size);
-        QTRY_COMPARE(m_window->size(), size);
+        QVERIFY(resizeAndWait(m_window.get(), size));
         QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
 
         QQuickItem *list = part("VaultList");

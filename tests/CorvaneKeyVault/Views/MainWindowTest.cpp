@@ -108,8 +108,7 @@ private Q_SLOTS:
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-finding-vaults")));
         QVERIFY(resizeAndWait(m_window.get(), m_window->minimumSize()));
         CORVANE_VERIFY_EMPTY(saveScreenshots(m_window.get(), QStringLiteral("main-window-finding-vaults-small")));
-        m_window->resize(1280, 780);
-        QTRY_COMPARE(m_window->size(), QSize(1280, 780));
+        QVERIFY(resizeAndWait(m_window.get(), QSize(1280, 780)));
         gate.open();
         settle(*m_main);
 

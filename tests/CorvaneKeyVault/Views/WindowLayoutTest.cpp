@@ -359,8 +359,7 @@ private Q_SLOTS:
         const bool fixed = window->minimumSize() == window->maximumSize();
         if (size.isValid() && !fixed) {
             const QSize bounded = size.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
-            window->resize(bounded);
-            QTRY_COMPARE(window->size(), bounded);
+            QVERIFY(resizeAndWait(window, bounded));
         }
         if (!size.isValid() || !fixed) {
             const bool pictured = !size.isValid() || size == Sizes.first();
