@@ -8,7 +8,7 @@
 //
 //     CORVANE_VERIFY_EMPTY(CorvaneTest::cutAtDeclaredSize(window));
 
-#include "Pointer.h" // layOutPending
+#include "Pointer.h" // layOut
 #include "X11Windows.h"
 
 #include <Corvane.Desktop/Themes/Theme.h>
@@ -104,18 +104,6 @@ inline void collectCut(QQuickItem *item, const QRectF &bounds, bool across, QStr
         collectCut(child, bounds, across, cut, within);
 }
 
-// Lets the window's bindings, size and layout settle: a render polishes every
-// item that asked for it, and a new size may follow from the new layout
-// (tests/support/Pointer.h waits for the window manager to give it).
-inline void settle(QQuickWindow *window)
-{
-    for (int i = 0; i < 3; ++i) {
-        (void)layOutPending(window);
-        QCoreApplication::processEvents();
-        (void)window->grabWindow();
-    }
-}
-
 } // namespace detail
 
 // What of the window's content is cut off at its present size: an item shown
@@ -124,7 +112,7 @@ inline void settle(QQuickWindow *window)
 inline QStringList cutContent(QQuickWindow *window)
 {
     QStringList cut;
-    detail::settle(window);
+    layOut(window);
     detail::collectCut(window->contentItem(), QRectF(0, 0, window->width(), window->height()), false, cut);
     return cut;
 }
@@ -135,7 +123,7 @@ inline QStringList cutContent(QQuickWindow *window)
 // the most; says what of the content is cut off there. Empty when all fits.
 inline QString cutAtDeclaredSize(QQuickWindow *window)
 {
-    detail::settle(window);
+    layOut(window);
     // The window reports a size asked for at once; its content has it once the
     // display server has applied it.
     const auto contentHas = [window](QSize size) { return window->contentItem()->size().toSize() == size; };
@@ -143,7 +131,7 @@ inline QString cutAtDeclaredSize(QQuickWindow *window)
     window->resize(handed);
     // A window manager may refuse it; then the window keeps its size.
     (void)QTest::qWaitFor([&] { return contentHas(handed); }, 1000);
-    detail::settle(window);
+    layOut(window);
     const DeclaredSizes declared = declaredSizes(window);
     if (declared.minimum.isEmpty())
         return QStringLiteral("%1 declares no minimum size").arg(window->objectName());

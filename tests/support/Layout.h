@@ -59,7 +59,7 @@
 //    the caption is wrapped in a box of its own is the caption's cell.
 
 #include "Accessibility.h" // detail::interactiveKind, detail::isPartOfControl
-#include "Pointer.h"       // layOutPending
+#include "Pointer.h"       // layOut
 #include "Screenshots.h"   // CORVANE_VERIFY_EMPTY
 
 #include <QAccessible>
@@ -559,18 +559,6 @@ inline QString columnProblem(const QQuickItem *caption)
 }
 
 } // namespace layout
-
-// Lets the window lay itself out now: what is pending, a new size included
-// (tests/support/Pointer.h), then what that posts, drawn twice, as one layout's
-// change may ask another to polish again.
-inline void layOut(QQuickWindow *window)
-{
-    for (int i = 0; i < 2; ++i) {
-        (void)layOutPending(window);
-        QCoreApplication::processEvents();
-        (void)window->grabWindow();
-    }
-}
 
 // One line per problem in the window (see the top of the file); empty when
 // there is none.

@@ -12,6 +12,7 @@
 //     CorvaneTest::click(row, Qt::RightButton);
 //     QTest::mouseMove(window, CorvaneTest::centreOf(tab));
 
+#include <QCoreApplication>
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -46,6 +47,18 @@ inline bool layOutPending(QQuickWindow *window)
     if (!settled)
         QTest::qFail("The window did not finish laying out within 10 s", __FILE__, __LINE__);
     return settled;
+}
+
+// For what reads the whole window (the layout checks, screenshots): what is
+// pending, then what that posts, drawn twice, as one layout's change may ask
+// another to polish again.
+inline void layOut(QQuickWindow *window)
+{
+    for (int i = 0; i < 2; ++i) {
+        (void)layOutPending(window);
+        QCoreApplication::processEvents();
+        (void)window->grabWindow();
+    }
 }
 
 // The place in the item (its centre when none is given) in its window's

@@ -300,8 +300,7 @@ private Q_SLOTS:
             // takes all a drag gives it, and gives way to the page as it needs.
             QQuickItem *handle = namedItem(m_window.get(), "Handle");
             QVERIFY(handle);
-            const QPoint at = centreOf(handle);
-            QVERIFY(drag(handle, QPoint(std::min(at.x(), 10), at.y()), std::max(1, (at.x() - 10 + 39) / 40)));
+            QVERIFY(drag(handle, QPoint(10, centreOf(handle).y()), 20));
             layOut(m_window.get());
             QCOMPARE(namedItem(m_window.get(), "AssistantDock")->property("dockWidth").toReal(),
                      size.width() - 360.0);
